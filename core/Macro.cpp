@@ -1,0 +1,101 @@
+#include "core/Macro.h"
+
+#include "core/ModulationParameter.h"
+#include "core/QuarnAudioProcessor.h"
+
+#include <algorithm>
+
+namespace quarn
+{
+
+Macro::Macro (QuarnAudioProcessor& o, int i) : owner (o), index (i)
+{
+    // Every modulatable parameter fits, so adding never reallocates under the lock.
+    destinations.reserve (64);
+}
+
+void Macro::addDestination (const juce::String& parameterID)
+{
+    if (destinationFilter && ! destinationFilter (parameterID))
+        return;
+
+    auto* buffer = owner.findModulationParameter (parameterID);
+
+    if (buffer == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock lock (owner.getCallbackLock());
+
+        if (hasDestination (parameterID))
+            return;
+
+        destinations.push_back ({ parameterID, buffer });
+    }
+
+    for (auto* l : listeners)
+        l->macroDestinationAdded (*this, parameterID);
+}
+
+void Macro::removeDestination (const juce::String& parameterID)
+{
+    for (auto* l : listeners)
+        l->macroDestinationRemoved (*this, parameterID);
+
+    const juce::ScopedLock lock (owner.getCallbackLock());
+    destinations.erase (std::remove_if (destinations.begin(), destinations.end(),
+                                        [&] (const Destination& d) { return d.parameterID == parameterID; }),
+                        destinations.end());
+}
+
+void Macro::clearDestinations()
+{
+    while (! destinations.empty())
+    {
+        const auto id = destinations.front().parameterID;
+
+        for (auto* l : listeners)
+            l->macroDestinationRemoved (*this, id);
+
+        const juce::ScopedLock lock (owner.getCallbackLock());
+        destinations.erase (destinations.begin());
+    }
+}
+
+bool Macro::hasDestination (const juce::String& parameterID) const
+{
+    return std::any_of (destinations.begin(), destinations.end(),
+                        [&] (const Destination& d) { return d.parameterID == parameterID; });
+}
+
+void Macro::copyToDestinations (int numSamples) noexcept
+{
+    if (source == nullptr)
+        return;
+
+    numSamples = std::min (numSamples, source->getBlockSize());
+    const float* from = source->getSmoothedBuffer();
+
+    for (auto& d : destinations)
+        if (d.buffer != source && d.buffer->getBlockSize() >= numSamples)
+            std::copy (from, from + numSamples, d.buffer->getSmoothedBuffer());
+}
+
+void Macro::setSourceParameter (const juce::String& parameterID) { source = owner.findModulationParameter (parameterID); }
+
+void Macro::loadFromXml (const juce::XmlElement& element)
+{
+    clearDestinations();
+
+    for (auto* child : element.getChildIterator())
+    {
+        juce::StringArray words;
+        words.addTokens (child->isTextElement() ? child->getText() : child->getAllSubText(), " \t\r\n", "");
+        words.removeEmptyStrings();
+
+        for (auto& word : words)
+            addDestination (word);
+    }
+}
+
+} // namespace quarn

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace quarn
+{
+
+class QuarnAudioProcessor;
+class ModulationParameter;
+
+/** One macro knob's list of destination parameters: every block the knob's
+    smoothed values are copied over the smoothed buffers of its destinations. */
+class Macro
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void macroDestinationAdded (Macro& /*macro*/, const juce::String& /*parameterID*/) {}
+        virtual void macroDestinationRemoved (Macro& /*macro*/, const juce::String& /*parameterID*/) {}
+    };
+
+    struct Destination
+    {
+        juce::String parameterID;
+        ModulationParameter* buffer = nullptr;
+    };
+
+    Macro (QuarnAudioProcessor& owner, int index);
+
+    void addDestination (const juce::String& parameterID);
+    void removeDestination (const juce::String& parameterID);
+    void clearDestinations();
+    bool hasDestination (const juce::String& parameterID) const;
+
+    /** Audio thread: copies numSamples values of the knob over every destination. */
+    void copyToDestinations (int numSamples) noexcept;
+
+    void setSourceParameter (const juce::String& parameterID);
+    void setDestinationFilter (std::function<bool (const juce::String&)> filter) { destinationFilter = std::move (filter); }
+
+    void loadFromXml (const juce::XmlElement& element);
+
+    int getIndex() const noexcept { return index; }
+    const std::vector<Destination>& getDestinations() const noexcept { return destinations; }
+    ModulationParameter* getSource() const noexcept { return source; }
+
+    void addListener (Listener* l) { listeners.insert (l); }
+    void removeListener (Listener* l) { listeners.erase (l); }
+
+private:
+    QuarnAudioProcessor& owner;
+    std::set<Listener*> listeners;
+    int index;
+    std::function<bool (const juce::String&)> destinationFilter;
+    std::vector<Destination> destinations;
+    ModulationParameter* source = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (Macro)
+};
+
+} // namespace quarn

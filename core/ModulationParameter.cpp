@@ -1,0 +1,115 @@
+#include "core/ModulationParameter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quarn
+{
+namespace
+{
+constexpr float noPoint = std::numeric_limits<float>::quiet_NaN();
+}
+
+ModulationParameter::ModulationParameter (juce::AudioParameterFloat& p, int m, const juce::String* label)
+    : parameter (&p),
+      smoother1 (p.get()),
+      smoother2 (p.get()),
+      heldTarget (p.get()),
+      mode (m),
+      displayLabel (label),
+      displayValue (p.get())
+{
+}
+
+void ModulationParameter::setModulator (ParameterLane* lane, bool enabled)
+{
+    modulator.store (lane);
+    modulationEnabled.store (enabled);
+}
+
+void ModulationParameter::clearModulator() { modulator.store (nullptr); }
+
+void ModulationParameter::addModulationPoint (int sampleIndex, float value) noexcept
+{
+    if (sampleIndex < 0 || sampleIndex >= static_cast<int> (pointValues.size()))
+        return;
+
+    pointValues[static_cast<size_t> (sampleIndex)] = std::isfinite (value) ? value : 0.0f;
+    firstPoint = firstPoint < 0 ? sampleIndex : std::min (firstPoint, sampleIndex);
+    lastPoint = std::max (lastPoint, sampleIndex);
+}
+
+float ModulationParameter::toParameterValue (float v) const noexcept
+{
+    const auto& range = parameter->getNormalisableRange();
+
+    if (mode == 1)
+        return range.snapToLegalValue (range.start + (std::max (range.end, range.start) - range.start) * (v + 1.0f) * 0.5f);
+
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)));
+}
+
+void ModulationParameter::setBlockSize (int numSamples)
+{
+    const auto size = static_cast<size_t> (std::max (0, numSamples));
+    targetBuffer.resize (size, 0.0f);
+    smoothedBuffer.resize (size, 0.0f);
+    pointValues.assign (size, noPoint);
+    firstPoint = lastPoint = -1;
+}
+
+void ModulationParameter::setSampleRate (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    coefficient = newSampleRate > 0.0f
+                      ? 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi / (newSampleRate * 0.005f))
+                      : 1.0f;
+}
+
+void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
+{
+    numSamples = std::min (numSamples, static_cast<int> (targetBuffer.size()));
+
+    const bool modulated = modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4);
+
+    if (numSamples > 0)
+    {
+        if (! modulated)
+        {
+            heldTarget = parameter->get();
+            std::fill (targetBuffer.begin(), targetBuffer.begin() + numSamples, heldTarget);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (i >= firstPoint && i <= lastPoint && ! std::isnan (pointValues[(size_t) i]))
+                    heldTarget = toParameterValue (pointValues[(size_t) i]);
+
+                targetBuffer[(size_t) i] = heldTarget;
+            }
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            smoother1 += coefficient * (targetBuffer[(size_t) i] - smoother1);
+            smoother2 += coefficient * (smoother1 - smoother2);
+            smoothedBuffer[(size_t) i] = smoother2;
+        }
+
+        // Keep the smoothers out of the denormal range once they have settled.
+        if (std::abs (smoother1) < 1.0e-15f)
+            smoother1 = 0.0f;
+        if (std::abs (smoother2) < 1.0e-15f)
+            smoother2 = 0.0f;
+
+        displayValue.store (smoothedBuffer[0], std::memory_order_relaxed);
+    }
+
+    if (firstPoint >= 0)
+        std::fill (pointValues.begin() + firstPoint, pointValues.begin() + lastPoint + 1, noPoint);
+
+    firstPoint = lastPoint = -1;
+}
+
+} // namespace quarn

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+namespace quarn
+{
+
+class ParameterLane;
+
+/** The per-sample value buffer of one modulatable parameter.
+
+    Without modulation it follows the host parameter; while a parameter lane
+    modulates it and the sequencer runs, it follows the lane's step values,
+    written as modulation points at the sample where each step begins. Either
+    way the target passes through two cascaded one-pole smoothers. */
+class ModulationParameter
+{
+public:
+    ModulationParameter (juce::AudioParameterFloat& parameter, int mode = 0, const juce::String* displayLabel = nullptr);
+
+    /** Binds the lane that modulates this parameter (message thread, under the callback lock). */
+    void setModulator (ParameterLane* lane, bool enabled);
+    void clearModulator();
+    ParameterLane* getModulator() const noexcept { return modulator.load(); }
+    void setModulationEnabled (bool enabled) noexcept { modulationEnabled.store (enabled); }
+    bool isModulationEnabled() const noexcept { return modulationEnabled.load(); }
+
+    bool isBipolar() const noexcept { return mode == 1; }
+
+    /** Audio thread: stores a lane value (0 to 1) at a sample of the current block.
+        A later write at the same sample wins; indices outside the prepared block
+        are ignored and a non-finite value counts as 0. */
+    void addModulationPoint (int sampleIndex, float value) noexcept;
+
+    /** Maps a lane value onto the parameter's range. */
+    float toParameterValue (float laneValue) const noexcept;
+
+    /** Message thread: sizes the buffers for the largest block (values kept, new ones 0). */
+    void setBlockSize (int numSamples);
+    void setSampleRate (float sampleRate);
+    float getCoefficient() const noexcept { return coefficient; }
+    int getBlockSize() const noexcept { return static_cast<int> (smoothedBuffer.size()); }
+
+    /** Audio thread: renders numSamples target and smoothed values for the block. */
+    void renderBlock (int runState, int numSamples) noexcept;
+
+    float* getSmoothedBuffer() noexcept { return smoothedBuffer.data(); }
+    const float* getSmoothedBuffer() const noexcept { return smoothedBuffer.data(); }
+    const float* getTargetBuffer() const noexcept { return targetBuffer.data(); }
+
+    /** The first smoothed value of the last block, for a knob that shows its modulation. */
+    float getDisplayValue() const noexcept { return displayValue.load (std::memory_order_relaxed); }
+
+    juce::AudioParameterFloat& getParameter() const noexcept { return *parameter; }
+    juce::String getParameterName() const { return parameter->getName (1024); }
+    const juce::String* getDisplayLabel() const noexcept { return displayLabel; }
+
+private:
+    juce::AudioParameterFloat* parameter;
+    std::atomic<bool> modulationEnabled { true };
+    std::atomic<ParameterLane*> modulator { nullptr };
+    std::vector<float> targetBuffer, smoothedBuffer;
+    float coefficient = 0.0f;
+    float sampleRate = 44100.0f;
+    float smoother1, smoother2;
+    float heldTarget;
+    int mode;
+
+    // Modulation points of the current block, one slot per sample; NaN = none.
+    std::vector<float> pointValues;
+    int firstPoint = -1, lastPoint = -1;
+
+    const juce::String* displayLabel;
+    std::atomic<float> displayValue;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationParameter)
+};
+
+} // namespace quarn

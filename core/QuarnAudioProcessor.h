@@ -1,0 +1,174 @@
+#pragma once
+
+#include "core/Constants.h"
+#include "core/Macro.h"
+#include "core/ModulationParameter.h"
+#include "core/PresetModel.h"
+#include "core/ProcessorListener.h"
+#include "effects/MasterEffect.h"
+#include "effects/dsp/EnvelopeFollowerOnePole.h"
+#include "sequencer/PresetRegistry.h"
+#include "sequencer/Sequencer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace quarn
+{
+
+/** The processor that the host creates: it owns every model of the plug-in and
+    runs the audio path (input gain, six effect slots, output gain). */
+class QuarnAudioProcessor : public juce::AudioProcessor, public PresetModel, private juce::Timer
+{
+public:
+    QuarnAudioProcessor();
+    ~QuarnAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return productName; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // PresetModel
+    std::string getPresetName (const juce::File& file) override;
+    bool loadPreset (const juce::File& file) override;
+    bool savePreset (const juce::File& file) override;
+    std::string getDefaultPresetName() override { return "DEFAULT"; }
+    void resetToDefault() override;
+
+    std::unique_ptr<juce::XmlElement> createXml();
+    void loadFromXml (const juce::XmlElement& root);
+
+    //==============================================================================
+    /** The buffer of a modulatable parameter; throws std::runtime_error for any other ID. */
+    ModulationParameter& getModulationParameter (const juce::String& id);
+    const ModulationParameter& getModulationParameter (const juce::String& id) const;
+    /** The same lookup without throwing: null for an ID without a buffer. */
+    ModulationParameter* findModulationParameter (const juce::String& id) const noexcept;
+    std::vector<juce::String> getModulationParameterIDs() const;
+
+    Macro* getMacro (const juce::String& id);
+    static bool isMacroParameterID (const juce::String& id);
+    MasterEffect* getEffectForParameter (const juce::String& id);
+    MasterEffect& getEffect (int index) { return *effects[(size_t) index]; }
+
+    Sequencer& getSequencer() noexcept { return sequencer; }
+    PresetRegistry& getPresetRegistry() noexcept { return presetRegistry; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+    std::mt19937& getRandomGenerator() noexcept { return randomGenerator; }
+
+    void setRunState (int state);
+    int getRunState() const noexcept { return runState.load(); }
+
+    void setBypass (bool shouldBypass);
+    bool isBypassed() const noexcept { return bypass.load(); }
+
+    void setSequencerVisible (bool visible);
+    bool isSequencerVisible() const noexcept { return sequencerVisible.load(); }
+
+    void setMacroLabel (int index, juce::String label);
+    juce::String getMacroLabel (int index) const;
+
+    bool getClickStepNumberMutesStep() const noexcept { return clickStepNumberMutesStep.load(); }
+    bool getDefaultParamLaneIsRamp() const noexcept { return defaultParamLaneIsRamp.load(); }
+    bool getUpdateMacrosWithStepValues() const noexcept { return updateMacrosWithStepValues.load(); }
+    void setClickStepNumberMutesStep (bool);
+    void setDefaultParamLaneIsRamp (bool);
+    void setUpdateMacrosWithStepValues (bool);
+
+    /** The left (0) or right (1) meter envelope, linear. */
+    float getMeterLevel (int channel) const noexcept;
+
+    void addProcessorListener (ProcessorListener* l) { processorListeners.insert (l); }
+    void removeProcessorListener (ProcessorListener* l) { processorListeners.erase (l); }
+
+    /** Audio thread: the sequencer clock reports the tempo and host-sync state
+        here; the listeners hear about them later on the message thread. */
+    void postBpmChanged (double bpm) noexcept;
+    void postBpmSyncChanged (bool synced) noexcept;
+    /** Message thread: delivers what the audio thread posted (also run by a timer). */
+    void deliverPendingNotifications();
+
+    /** The largest number of samples processed in one piece. */
+    static constexpr int maxChunkSize = 8192;
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    // Parameters, looked up once.
+    juce::AudioParameterFloat *gainIn = nullptr, *gainOut = nullptr, *masterMix = nullptr;
+    std::array<juce::AudioParameterFloat*, numMacros> knobs {};
+    juce::AudioParameterBool* syncToHost = nullptr;
+    juce::AudioParameterChoice* sequencerRate = nullptr;
+    juce::AudioParameterFloat *sequencerSwing = nullptr, *bpm = nullptr, *sequencerVariation = nullptr;
+
+    struct SlotParameters
+    {
+        juce::AudioParameterFloat *param1 = nullptr, *param2 = nullptr, *param3 = nullptr, *mix = nullptr;
+    };
+    std::array<SlotParameters, numEffectSlots> slotParameters {};
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+private:
+    void timerCallback() override { deliverPendingNotifications(); }
+    void processChunk (float* left, float* right, int numSamples, int numInputs, int startSample,
+                       const HostTransport& transport) noexcept;
+    template <typename Callback>
+    void notifyListeners (Callback&& callback);
+
+    std::array<juce::String, numMacros> macroLabels;
+    juce::AudioProcessorValueTreeState parameters;
+    std::set<ProcessorListener*> processorListeners;
+    Sequencer sequencer;
+    std::array<std::unique_ptr<MasterEffect>, numEffectSlots> effects;
+    std::vector<std::unique_ptr<Macro>> macros;
+    PresetRegistry presetRegistry;
+    std::mt19937 randomGenerator; // default seed 5489: every instance draws the same sequence
+    std::atomic<int> runState { 1 };
+    std::unordered_map<juce::String, std::unique_ptr<ModulationParameter>> modulationParameters;
+    std::vector<ModulationParameter*> modulationOrder; // creation order, for the audio thread
+    ModulationParameter *gainInBuffer = nullptr, *gainOutBuffer = nullptr;
+    dsp::EnvelopeFollowerOnePole<float> leftLevel, rightLevel;
+    std::atomic<float> leftMeter { 0.0f }, rightMeter { 0.0f };
+
+    std::atomic<bool> clickStepNumberMutesStep { true }, defaultParamLaneIsRamp { true },
+        updateMacrosWithStepValues { true }, bypass { false }, sequencerVisible { true };
+
+    int preparedBlockSize = 0;
+    std::vector<float> spareChannel; // a right channel when the host gives only one
+
+    std::atomic<bool> bpmPending { false }, syncPending { false };
+    std::atomic<double> pendingBpm { 120.0 };
+    std::atomic<bool> pendingSync { true };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarnAudioProcessor)
+};
+
+} // namespace quarn

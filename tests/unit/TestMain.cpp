@@ -1,0 +1,11 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    zelt::test::TemporaryHome home; // no test touches the real home or /opt
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
