@@ -1,5 +1,5 @@
-#include "core/QuarnAudioProcessor.h"
 #include "core/Constants.h"
+#include "core/QuarnAudioProcessor.h"
 #include "core/UserSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +9,8 @@ namespace
 void processDefault (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zelt-bench", {}, false);
+    const auto root =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zelt-bench", {}, false);
     quarn::setDataRootForTesting (root);
 
     const int blockSize = static_cast<int> (state.range (0));
@@ -32,9 +33,9 @@ void processDefault (benchmark::State& state)
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.counters["ns_per_sample"] = benchmark::Counter (
-            static_cast<double> (state.iterations()) * blockSize,
-            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_sample"] =
+            benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
+                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
     quarn::UserSettings::closeFiles();

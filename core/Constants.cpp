@@ -31,7 +31,7 @@ Folders resolveFolders()
 
     juce::File root = folderRootOverride;
 
-    if (! folderRootOverridden)
+    if (!folderRootOverridden)
         if (auto* env = std::getenv ("ZELT_DATA_ROOT"))
             if (juce::File::isAbsolutePath (env))
                 root = juce::File (env);
@@ -69,8 +69,8 @@ juce::Typeface::Ptr bookTypeface()
 
 juce::Typeface::Ptr boldTypeface()
 {
-    static juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
-        BinaryData::DejaVuSansBold_ttf, BinaryData::DejaVuSansBold_ttfSize);
+    static juce::Typeface::Ptr typeface =
+        juce::Typeface::createSystemTypefaceFor (BinaryData::DejaVuSansBold_ttf, BinaryData::DejaVuSansBold_ttfSize);
     return typeface;
 }
 
@@ -80,16 +80,16 @@ juce::Font boldFont() { return juce::Font (boldTypeface()); }
 //==============================================================================
 const juce::StringArray& noteDivisionNames()
 {
-    static const juce::StringArray names { "1/128", "1/96", "1/64", "1/48", "1/32", "1/24", "1/16",
-                                           "1/12",  "1/8",  "1/6",  "3/16", "1/4",  "1/3",  "3/8",
-                                           "1/2",   "3/4",  "1",    "5/4",  "6/4",  "7/4",  "2",
-                                           "3",     "4",    "5",    "6",    "7",    "8" };
+    static const juce::StringArray names{ "1/128", "1/96", "1/64", "1/48", "1/32", "1/24", "1/16", "1/12", "1/8",
+                                          "1/6",   "3/16", "1/4",  "1/3",  "3/8",  "1/2",  "3/4",  "1",    "5/4",
+                                          "6/4",   "7/4",  "2",    "3",    "4",    "5",    "6",    "7",    "8" };
     return names;
 }
 
 const std::vector<std::string>& noteDivisionNamesDescending()
 {
-    static const std::vector<std::string> names = [] {
+    static const std::vector<std::string> names = []
+    {
         std::vector<std::string> v;
         const auto& ascending = noteDivisionNames();
         for (int i = ascending.size(); --i >= 0;)
@@ -101,20 +101,20 @@ const std::vector<std::string>& noteDivisionNamesDescending()
 
 const juce::StringArray& effectNames()
 {
-    static const juce::StringArray names {
-        "OFF",       "STEREO DELAY", "PING-PONG LR", "PING-PONG RL", "MOD DELAY",     "BALL DOWN",
-        "BALL UP",   "RAIN DROP",    "STEREO WIDTH", "REV SMALL",    "REV MEDIUM",    "REV LARGE",
-        "CHORUS",    "FLANGER",      "PHASER 4",     "PHASER 6",     "PHASER 8",      "PHASER 12",
-        "BARBER-POLE", "COMPRESSOR", "DECIMATOR",    "DISTORTION",   "FREE DELAY",    "LOW-PASS",
-        "BAND-PASS", "HIGH-PASS",    "LOW-SHELF",    "BELL-PEAK",    "HIGH-SHELF",    "PITCH SHIFTER",
-        "RING-MOD"
-    };
+    static const juce::StringArray names{ "OFF",        "STEREO DELAY", "PING-PONG LR", "PING-PONG RL", "MOD DELAY",
+                                          "BALL DOWN",  "BALL UP",      "RAIN DROP",    "STEREO WIDTH", "REV SMALL",
+                                          "REV MEDIUM", "REV LARGE",    "CHORUS",       "FLANGER",      "PHASER 4",
+                                          "PHASER 6",   "PHASER 8",     "PHASER 12",    "BARBER-POLE",  "COMPRESSOR",
+                                          "DECIMATOR",  "DISTORTION",   "FREE DELAY",   "LOW-PASS",     "BAND-PASS",
+                                          "HIGH-PASS",  "LOW-SHELF",    "BELL-PEAK",    "HIGH-SHELF",   "PITCH SHIFTER",
+                                          "RING-MOD" };
     return names;
 }
 
 const std::map<int, int>& effectMenuOrder()
 {
-    static const std::map<int, int> order = [] {
+    static const std::map<int, int> order = []
+    {
         std::map<int, int> m;
         m[0] = off;
         m[1] = stereoDelay;
@@ -130,12 +130,10 @@ const std::map<int, int>& effectMenuOrder()
 
 const std::map<int, juce::Colour>& macroColours()
 {
-    static const std::map<int, juce::Colour> colours { { 1, juce::Colour (0xFFDFCA74) },
-                                                       { 2, juce::Colour (0xFFE8AA79) },
-                                                       { 3, juce::Colour (0xFFDF7474) },
-                                                       { 4, juce::Colour (0xFF6ACCB2) },
-                                                       { 5, juce::Colour (0xFF74C0DF) },
-                                                       { 6, juce::Colour (0xFF9C74DF) } };
+    static const std::map<int, juce::Colour> colours{
+        { 1, juce::Colour (0xFFDFCA74) }, { 2, juce::Colour (0xFFE8AA79) }, { 3, juce::Colour (0xFFDF7474) },
+        { 4, juce::Colour (0xFF6ACCB2) }, { 5, juce::Colour (0xFF74C0DF) }, { 6, juce::Colour (0xFF9C74DF) }
+    };
     return colours;
 }
 

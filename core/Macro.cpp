@@ -16,7 +16,7 @@ Macro::Macro (QuarnAudioProcessor& o, int i) : owner (o), index (i)
 
 void Macro::addDestination (const juce::String& parameterID)
 {
-    if (destinationFilter && ! destinationFilter (parameterID))
+    if (destinationFilter && !destinationFilter (parameterID))
         return;
 
     auto* buffer = owner.findModulationParameter (parameterID);
@@ -50,7 +50,7 @@ void Macro::removeDestination (const juce::String& parameterID)
 
 void Macro::clearDestinations()
 {
-    while (! destinations.empty())
+    while (!destinations.empty())
     {
         const auto id = destinations.front().parameterID;
 
@@ -81,7 +81,10 @@ void Macro::copyToDestinations (int numSamples) noexcept
             std::copy (from, from + numSamples, d.buffer->getSmoothedBuffer());
 }
 
-void Macro::setSourceParameter (const juce::String& parameterID) { source = owner.findModulationParameter (parameterID); }
+void Macro::setSourceParameter (const juce::String& parameterID)
+{
+    source = owner.findModulationParameter (parameterID);
+}
 
 void Macro::loadFromXml (const juce::XmlElement& element)
 {

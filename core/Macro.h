@@ -42,7 +42,10 @@ public:
     void copyToDestinations (int numSamples) noexcept;
 
     void setSourceParameter (const juce::String& parameterID);
-    void setDestinationFilter (std::function<bool (const juce::String&)> filter) { destinationFilter = std::move (filter); }
+    void setDestinationFilter (std::function<bool (const juce::String&)> filter)
+    {
+        destinationFilter = std::move (filter);
+    }
 
     void loadFromXml (const juce::XmlElement& element);
 

@@ -11,12 +11,7 @@ constexpr float noPoint = std::numeric_limits<float>::quiet_NaN();
 }
 
 ModulationParameter::ModulationParameter (juce::AudioParameterFloat& p, int m, const juce::String* label)
-    : parameter (&p),
-      smoother1 (p.get()),
-      smoother2 (p.get()),
-      heldTarget (p.get()),
-      mode (m),
-      displayLabel (label),
+    : parameter (&p), smoother1 (p.get()), smoother2 (p.get()), heldTarget (p.get()), mode (m), displayLabel (label),
       displayValue (p.get())
 {
 }
@@ -44,7 +39,8 @@ float ModulationParameter::toParameterValue (float v) const noexcept
     const auto& range = parameter->getNormalisableRange();
 
     if (mode == 1)
-        return range.snapToLegalValue (range.start + (std::max (range.end, range.start) - range.start) * (v + 1.0f) * 0.5f);
+        return range.snapToLegalValue (range.start +
+                                       (std::max (range.end, range.start) - range.start) * (v + 1.0f) * 0.5f);
 
     return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)));
 }
@@ -74,7 +70,7 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
 
     if (numSamples > 0)
     {
-        if (! modulated)
+        if (!modulated)
         {
             heldTarget = parameter->get();
             std::fill (targetBuffer.begin(), targetBuffer.begin() + numSamples, heldTarget);
@@ -83,18 +79,18 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                if (i >= firstPoint && i <= lastPoint && ! std::isnan (pointValues[(size_t) i]))
-                    heldTarget = toParameterValue (pointValues[(size_t) i]);
+                if (i >= firstPoint && i <= lastPoint && !std::isnan (pointValues[(size_t)i]))
+                    heldTarget = toParameterValue (pointValues[(size_t)i]);
 
-                targetBuffer[(size_t) i] = heldTarget;
+                targetBuffer[(size_t)i] = heldTarget;
             }
         }
 
         for (int i = 0; i < numSamples; ++i)
         {
-            smoother1 += coefficient * (targetBuffer[(size_t) i] - smoother1);
+            smoother1 += coefficient * (targetBuffer[(size_t)i] - smoother1);
             smoother2 += coefficient * (smoother1 - smoother2);
-            smoothedBuffer[(size_t) i] = smoother2;
+            smoothedBuffer[(size_t)i] = smoother2;
         }
 
         // Keep the smoothers out of the denormal range once they have settled.

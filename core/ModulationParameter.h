@@ -19,7 +19,8 @@ class ParameterLane;
 class ModulationParameter
 {
 public:
-    ModulationParameter (juce::AudioParameterFloat& parameter, int mode = 0, const juce::String* displayLabel = nullptr);
+    ModulationParameter (juce::AudioParameterFloat& parameter, int mode = 0,
+                         const juce::String* displayLabel = nullptr);
 
     /** Binds the lane that modulates this parameter (message thread, under the callback lock). */
     void setModulator (ParameterLane* lane, bool enabled);
@@ -60,8 +61,8 @@ public:
 
 private:
     juce::AudioParameterFloat* parameter;
-    std::atomic<bool> modulationEnabled { true };
-    std::atomic<ParameterLane*> modulator { nullptr };
+    std::atomic<bool> modulationEnabled{ true };
+    std::atomic<ParameterLane*> modulator{ nullptr };
     std::vector<float> targetBuffer, smoothedBuffer;
     float coefficient = 0.0f;
     float sampleRate = 44100.0f;

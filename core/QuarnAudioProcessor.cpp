@@ -23,7 +23,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, co
                                                       juce::NormalisableRange<float> range, float defaultValue,
                                                       const juce::String& label = {})
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ id, 1 }, name, range, defaultValue,
                                                         juce::AudioParameterFloatAttributes().withLabel (label));
 }
 } // namespace
@@ -41,9 +41,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuarnAudioProcessor::createP
         layout.add (makeFloat ("knob" + juce::String (n), "Knob " + juce::String (n), unit, 0.5f));
 
     layout.add (makeFloat ("dry-wet", "DRY/WET", unit, 0.5f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "sync-to-host", 1 }, "Sync to Host", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "sequencer-rate", 1 }, "Sequencer Rate",
-                                                              noteDivisionNames(), 6));
+    layout.add (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ "sync-to-host", 1 }, "Sync to Host", true));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ "sequencer-rate", 1 },
+                                                              "Sequencer Rate", noteDivisionNames(), 6));
     layout.add (makeFloat ("sequencer-swing", "Sequencer Swing", { -100.0f, 100.0f, 1.0f, 1.0f }, 0.0f, "%"));
     layout.add (makeFloat ("bpm", "BPM", { 20.0f, 999.0f, 0.1f, 1.0f }, 120.0f));
     layout.add (makeFloat ("sequencer-variation", "Sequencer Variation", { 0.0f, 100.0f, 0.1f, 1.0f }, 0.0f));
@@ -64,20 +65,21 @@ QuarnAudioProcessor::QuarnAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "parameters", createParameterLayout()),
-      sequencer (*this),
+      parameters (*this, nullptr, "parameters", createParameterLayout()), sequencer (*this),
       presetRegistry (*this, commonPresetsFolder(), userPresetsFolder())
 {
     for (int n = 1; n <= numMacros; ++n)
         macros.push_back (std::make_unique<Macro> (*this, n));
 
-    auto floatParam = [this] (const juce::String& id) {
+    auto floatParam = [this] (const juce::String& id)
+    {
         auto* p = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id));
         jassert (p != nullptr);
         return p;
     };
 
-    auto addBuffer = [this] (juce::AudioParameterFloat* p, const juce::String* label = nullptr) {
+    auto addBuffer = [this] (juce::AudioParameterFloat* p, const juce::String* label = nullptr)
+    {
         auto buffer = std::make_unique<ModulationParameter> (*p, 0, label);
         auto* raw = buffer.get();
         modulationParameters[p->getParameterID()] = std::move (buffer);
@@ -85,7 +87,8 @@ QuarnAudioProcessor::QuarnAudioProcessor()
         return raw;
     };
 
-    auto bindLane = [this] (int laneIndex, const juce::String& id) {
+    auto bindLane = [this] (int laneIndex, const juce::String& id)
+    {
         if (auto* lane = sequencer.getParameterLane (laneIndex))
             lane->setDestination (id);
     };
@@ -101,18 +104,20 @@ QuarnAudioProcessor::QuarnAudioProcessor()
     for (int n = 1; n <= numMacros; ++n)
     {
         const auto id = "knob" + juce::String (n);
-        knobs[(size_t) n - 1] = floatParam (id);
-        addBuffer (knobs[(size_t) n - 1], &macroLabels[(size_t) n - 1]);
+        knobs[(size_t)n - 1] = floatParam (id);
+        addBuffer (knobs[(size_t)n - 1], &macroLabels[(size_t)n - 1]);
 
-        auto& macro = *macros[(size_t) n - 1];
+        auto& macro = *macros[(size_t)n - 1];
         macro.setSourceParameter (id);
-        macro.setDestinationFilter ([this] (const juce::String& parameterID) {
-            int holders = 0;
-            for (auto& m : macros)
-                if (m->hasDestination (parameterID))
-                    ++holders;
-            return holders < 4;
-        });
+        macro.setDestinationFilter (
+            [this] (const juce::String& parameterID)
+            {
+                int holders = 0;
+                for (auto& m : macros)
+                    if (m->hasDestination (parameterID))
+                        ++holders;
+                return holders < 4;
+            });
         bindLane (n + 1, id);
     }
 
@@ -128,7 +133,7 @@ QuarnAudioProcessor::QuarnAudioProcessor()
 
     for (int n = 1; n <= numEffectSlots; ++n)
     {
-        auto& slot = slotParameters[(size_t) n - 1];
+        auto& slot = slotParameters[(size_t)n - 1];
         slot.param1 = floatParam (slotParameterID (n, 1));
         addBuffer (slot.param1);
         slot.param2 = floatParam (slotParameterID (n, 2));
@@ -140,8 +145,8 @@ QuarnAudioProcessor::QuarnAudioProcessor()
     }
 
     for (int n = 1; n <= numEffectSlots; ++n)
-        effects[(size_t) n - 1] = std::make_unique<MasterEffect> (*this, slotParameterID (n, 1), slotParameterID (n, 2),
-                                                                  slotParameterID (n, 3), slotMixID (n), "dry-wet");
+        effects[(size_t)n - 1] = std::make_unique<MasterEffect> (*this, slotParameterID (n, 1), slotParameterID (n, 2),
+                                                                 slotParameterID (n, 3), slotMixID (n), "dry-wet");
 
     presetRegistry.rescan();
 
@@ -170,8 +175,8 @@ bool QuarnAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    return out == juce::AudioChannelSet::stereo()
-           && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+    return out == juce::AudioChannelSet::stereo() &&
+           (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
 void QuarnAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -192,7 +197,7 @@ void QuarnAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
         slot->prepare (sampleRate);
     }
 
-    spareChannel.assign ((size_t) blockSize, 0.0f);
+    spareChannel.assign ((size_t)blockSize, 0.0f);
 
     leftLevel.setSampleRate (static_cast<float> (sampleRate));
     rightLevel.setSampleRate (static_cast<float> (sampleRate));
@@ -254,7 +259,7 @@ void QuarnAudioProcessor::processChunk (float* left, float* right, int numSample
     for (auto& macro : macros)
         macro->copyToDestinations (numSamples);
 
-    if (! bypass.load())
+    if (!bypass.load())
     {
         const float* gain = gainInBuffer->getSmoothedBuffer();
 
@@ -331,7 +336,7 @@ Macro* QuarnAudioProcessor::getMacro (const juce::String& id)
 {
     for (int n = 1; n <= numMacros; ++n)
         if (id == "knob" + juce::String (n))
-            return macros[(size_t) n - 1].get();
+            return macros[(size_t)n - 1].get();
 
     return nullptr;
 }
@@ -349,7 +354,7 @@ MasterEffect* QuarnAudioProcessor::getEffectForParameter (const juce::String& id
 {
     for (int n = 1; n <= numEffectSlots; ++n)
         if (id.contains ("effect" + juce::String (n)))
-            return effects[(size_t) n - 1].get();
+            return effects[(size_t)n - 1].get();
 
     return nullptr;
 }
@@ -392,13 +397,13 @@ void QuarnAudioProcessor::setMacroLabel (int index, juce::String label)
     if (index < 0 || index >= numMacros)
         return;
 
-    macroLabels[(size_t) index] = label;
+    macroLabels[(size_t)index] = label;
     notifyListeners ([index, label] (ProcessorListener& l) { l.macroLabelChanged (index, label); });
 }
 
 juce::String QuarnAudioProcessor::getMacroLabel (int index) const
 {
-    return juce::isPositiveAndBelow (index, numMacros) ? macroLabels[(size_t) index] : juce::String();
+    return juce::isPositiveAndBelow (index, numMacros) ? macroLabels[(size_t)index] : juce::String();
 }
 
 void QuarnAudioProcessor::setClickStepNumberMutesStep (bool value)
@@ -466,22 +471,23 @@ std::unique_ptr<juce::XmlElement> QuarnAudioProcessor::createXml()
     for (int n = 1; n <= numMacros; ++n)
     {
         auto* element = root->createNewChildElement ("macro" + juce::String (n));
-        for (auto& d : macros[(size_t) n - 1]->getDestinations())
+        for (auto& d : macros[(size_t)n - 1]->getDestinations())
             element->addTextElement (d.parameterID + " ");
     }
 
     for (int n = 1; n <= numEffectSlots; ++n)
-        root->createNewChildElement ("effect" + juce::String (n))->setAttribute ("type", effects[(size_t) n - 1]->getType());
+        root->createNewChildElement ("effect" + juce::String (n))
+            ->setAttribute ("type", effects[(size_t)n - 1]->getType());
 
     for (int n = 1; n <= numMacros; ++n)
-        root->setAttribute ("label" + juce::String (n), macroLabels[(size_t) n - 1]);
+        root->setAttribute ("label" + juce::String (n), macroLabels[(size_t)n - 1]);
 
     return root;
 }
 
 void QuarnAudioProcessor::loadFromXml (const juce::XmlElement& root)
 {
-    if (! root.hasTagName (productName))
+    if (!root.hasTagName (productName))
         return;
 
     if (auto* params = root.getChildByName (parameters.state.getType()))
@@ -489,16 +495,16 @@ void QuarnAudioProcessor::loadFromXml (const juce::XmlElement& root)
 
     setRunState (root.getIntAttribute ("enabled", 0) != 0 ? 2 : 1);
 
-    if (auto* seq = root.getChildByName ("sequencer"); seq != nullptr && ! sequencer.isSequencerLocked())
+    if (auto* seq = root.getChildByName ("sequencer"); seq != nullptr && !sequencer.isSequencerLocked())
         sequencer.loadFromXml (*seq);
 
     for (int n = 1; n <= numMacros; ++n)
         if (auto* element = root.getChildByName ("macro" + juce::String (n)))
-            macros[(size_t) n - 1]->loadFromXml (*element);
+            macros[(size_t)n - 1]->loadFromXml (*element);
 
     for (int n = 1; n <= numEffectSlots; ++n)
         if (auto* element = root.getChildByName ("effect" + juce::String (n)))
-            effects[(size_t) n - 1]->setType (element->getIntAttribute ("type", 0));
+            effects[(size_t)n - 1]->setType (element->getIntAttribute ("type", 0));
 
     for (int n = 1; n <= numMacros; ++n)
         setMacroLabel (n - 1, root.getStringAttribute ("label" + juce::String (n)));
@@ -548,14 +554,12 @@ bool QuarnAudioProcessor::loadPreset (const juce::File& file)
     return false;
 }
 
-bool QuarnAudioProcessor::savePreset (const juce::File& file)
-{
-    return createXml()->writeTo (file);
-}
+bool QuarnAudioProcessor::savePreset (const juce::File& file) { return createXml()->writeTo (file); }
 
 void QuarnAudioProcessor::resetToDefault()
 {
-    auto set = [] (juce::AudioParameterFloat* p, float value) {
+    auto set = [] (juce::AudioParameterFloat* p, float value)
+    {
         if (p->get() != value)
             *p = value;
     };

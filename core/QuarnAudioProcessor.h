@@ -78,7 +78,7 @@ public:
     Macro* getMacro (const juce::String& id);
     static bool isMacroParameterID (const juce::String& id);
     MasterEffect* getEffectForParameter (const juce::String& id);
-    MasterEffect& getEffect (int index) { return *effects[(size_t) index]; }
+    MasterEffect& getEffect (int index) { return *effects[(size_t)index]; }
 
     Sequencer& getSequencer() noexcept { return sequencer; }
     PresetRegistry& getPresetRegistry() noexcept { return presetRegistry; }
@@ -123,7 +123,7 @@ public:
 
     // Parameters, looked up once.
     juce::AudioParameterFloat *gainIn = nullptr, *gainOut = nullptr, *masterMix = nullptr;
-    std::array<juce::AudioParameterFloat*, numMacros> knobs {};
+    std::array<juce::AudioParameterFloat*, numMacros> knobs{};
     juce::AudioParameterBool* syncToHost = nullptr;
     juce::AudioParameterChoice* sequencerRate = nullptr;
     juce::AudioParameterFloat *sequencerSwing = nullptr, *bpm = nullptr, *sequencerVariation = nullptr;
@@ -132,7 +132,7 @@ public:
     {
         juce::AudioParameterFloat *param1 = nullptr, *param2 = nullptr, *param3 = nullptr, *mix = nullptr;
     };
-    std::array<SlotParameters, numEffectSlots> slotParameters {};
+    std::array<SlotParameters, numEffectSlots> slotParameters{};
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -151,22 +151,22 @@ private:
     std::vector<std::unique_ptr<Macro>> macros;
     PresetRegistry presetRegistry;
     std::mt19937 randomGenerator; // default seed 5489: every instance draws the same sequence
-    std::atomic<int> runState { 1 };
+    std::atomic<int> runState{ 1 };
     std::unordered_map<juce::String, std::unique_ptr<ModulationParameter>> modulationParameters;
     std::vector<ModulationParameter*> modulationOrder; // creation order, for the audio thread
     ModulationParameter *gainInBuffer = nullptr, *gainOutBuffer = nullptr;
     dsp::EnvelopeFollowerOnePole<float> leftLevel, rightLevel;
-    std::atomic<float> leftMeter { 0.0f }, rightMeter { 0.0f };
+    std::atomic<float> leftMeter{ 0.0f }, rightMeter{ 0.0f };
 
-    std::atomic<bool> clickStepNumberMutesStep { true }, defaultParamLaneIsRamp { true },
-        updateMacrosWithStepValues { true }, bypass { false }, sequencerVisible { true };
+    std::atomic<bool> clickStepNumberMutesStep{ true }, defaultParamLaneIsRamp{ true },
+        updateMacrosWithStepValues{ true }, bypass{ false }, sequencerVisible{ true };
 
     int preparedBlockSize = 0;
     std::vector<float> spareChannel; // a right channel when the host gives only one
 
-    std::atomic<bool> bpmPending { false }, syncPending { false };
-    std::atomic<double> pendingBpm { 120.0 };
-    std::atomic<bool> pendingSync { true };
+    std::atomic<bool> bpmPending{ false }, syncPending{ false };
+    std::atomic<double> pendingBpm{ 120.0 };
+    std::atomic<bool> pendingSync{ true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarnAudioProcessor)
 };

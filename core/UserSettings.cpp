@@ -72,7 +72,7 @@ void UserSettings::setValue (const char* key, const juce::var& value)
     auto& file = getInstance();
 
     // Only a real change marks the file for writing; the folder must exist by then.
-    if (! file.containsKey (key) || file.getValue (key) != value.toString())
+    if (!file.containsKey (key) || file.getValue (key) != value.toString())
     {
         file.getFile().getParentDirectory().createDirectory();
         file.setValue (key, value);

@@ -7,11 +7,8 @@ namespace quarn
 
 MasterEffect::MasterEffect (QuarnAudioProcessor& p, const juce::String& param1ID, const juce::String& param2ID,
                             const juce::String& param3ID, const juce::String& mixID, const juce::String& masterMixID)
-    : processor (p),
-      param1 (&p.getModulationParameter (param1ID)),
-      param2 (&p.getModulationParameter (param2ID)),
-      param3 (&p.getModulationParameter (param3ID)),
-      mix (&p.getModulationParameter (mixID)),
+    : processor (p), param1 (&p.getModulationParameter (param1ID)), param2 (&p.getModulationParameter (param2ID)),
+      param3 (&p.getModulationParameter (param3ID)), mix (&p.getModulationParameter (mixID)),
       masterMix (&p.getModulationParameter (masterMixID))
 {
 }

@@ -12,7 +12,7 @@ HostTransport HostTransport::read (juce::AudioPlayHead* playHead) noexcept
 
     const auto position = playHead->getPosition();
 
-    if (! position.hasValue())
+    if (!position.hasValue())
         return t;
 
     if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)

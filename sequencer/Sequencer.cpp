@@ -14,7 +14,10 @@ void Sequencer::prepareToPlay (double newSampleRate)
 
 void Sequencer::advanceBlock (const HostTransport&, int, int) noexcept {}
 
-std::unique_ptr<juce::XmlElement> Sequencer::createXml() const { return std::make_unique<juce::XmlElement> ("sequencer"); }
+std::unique_ptr<juce::XmlElement> Sequencer::createXml() const
+{
+    return std::make_unique<juce::XmlElement> ("sequencer");
+}
 
 void Sequencer::loadFromXml (const juce::XmlElement&) {}
 

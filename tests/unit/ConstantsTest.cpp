@@ -28,7 +28,7 @@ TEST (Constants, NoteDivisionsDescendMirrorAscending)
     ASSERT_EQ (noteDivisionNames().size(), 27);
     ASSERT_EQ (noteDivisionNamesDescending().size(), 27u);
     for (int i = 0; i < 27; ++i)
-        EXPECT_EQ (noteDivisionNamesDescending()[(size_t) i], noteDivisionNames()[26 - i].toStdString());
+        EXPECT_EQ (noteDivisionNamesDescending()[(size_t)i], noteDivisionNames()[26 - i].toStdString());
     EXPECT_EQ (noteDivisionNames()[6], "1/16");
     EXPECT_EQ (noteDivisionNamesDescending()[10], "1");
 }
