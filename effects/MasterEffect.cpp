@@ -92,6 +92,27 @@ void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, M
 /** int() of a parameter mapping, safe for any float. */
 int truncated (float v) noexcept { return (v > -2.0e9f && v < 2.0e9f) ? (int)v : 0; }
 
+/** The length of every long note division at one tempo, so that a block maps each sample by a lookup. */
+struct LongDivisionTimes
+{
+    static constexpr int count = 18;
+
+    explicit LongDivisionTimes (float bpm) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+            seconds[k] = longDivisionSeconds (k, bpm);
+    }
+
+    /** Seconds of the division int (17 x p) (1/16 for an index outside the table). */
+    float operator() (float p) const noexcept
+    {
+        const int k = truncated (17.0f * p);
+        return seconds[(k >= 0 && k < count) ? k : 6];
+    }
+
+    float seconds[count];
+};
+
 /** Replaces samples that are not finite by 0, so one faulty block cannot poison the chain. */
 void clearNonFinite (float* samples, int n) noexcept
 {
@@ -472,11 +493,10 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case pingPongLR:
         case pingPongRL:
         {
+            const LongDivisionTimes noteLength (bpm);
             [[maybe_unused]] const int mode = t - stereoDelay; // 0 stereo, 1 LR, 2 RL
-            fillSmoothed (work1, smoother1, n,
-                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p1[i]), bpm); });
-            fillSmoothed (work2, smoother2, n,
-                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p2[i]), bpm); });
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return noteLength (p2[i]); });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
             // StereoDelay: dsp->stereoDelay->process (inputCopyL.data(), inputCopyR.data(), mode, work1.data(),
@@ -486,8 +506,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case modDelay:
         {
-            fillSmoothed (work1, smoother1, n,
-                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p1[i]), bpm); });
+            const LongDivisionTimes noteLength (bpm);
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
