@@ -14,11 +14,15 @@
 //   1. include its header below;
 //   2. give it an owning pointer in DspObjects (its placeholder is there);
 //   3. create it in createDsp, in its type's case;
-//   4. prepare it in prepareDsp, in its type's case;
+//   4. prepare it in prepareDsp, in its type's case (set ok to false when it could not get its buffers);
 //   5. call it in renderEffect, in its type's case (the parameter mappings are already there), and
 //      return true once it has written wetL and wetR.
 // A case that returns false leaves the block passing through unchanged, which is what every type does
-// until its kernel exists, and what a type does when its kernel could not be built.
+// until its kernel exists, and what a type does when its kernel could not be built or prepared.
+// setType runs createDsp and prepareDsp outside the callback lock and swaps the result in under it;
+// prepare (from prepareToPlay) prepares the current objects in place, keeping their state.
+// The filter types and the decimator's slot-side work go in setTypeForSlotFilters (under the lock),
+// prepareSlotFilters, processSlotFilters and processDecimator, at the end of this file.
 
 namespace quarn
 {
@@ -227,6 +231,7 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
         return true; // deferred until the host gives a rate
 
     [[maybe_unused]] const auto fs = (float)rate;
+    bool ok = true; // a case sets it false when its object could not get its buffers
 
     switch (t)
     {
@@ -305,8 +310,8 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
     }
 
-    objects.prepared = true;
-    return true;
+    objects.prepared = ok;
+    return ok;
 }
 
 //==============================================================================
@@ -376,7 +381,7 @@ void MasterEffect::prepare (double newSampleRate)
     {
         try
         {
-            prepareDsp (t, *dsp, sampleRate);
+            prepareDsp (t, *dsp, sampleRate); // on failure the object stays unprepared
         }
         catch (...)
         {
