@@ -87,11 +87,21 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
             }
         }
 
-        for (int i = 0; i < numSamples; ++i)
+        const bool constantTarget = !modulated || firstPoint < 0;
+
+        if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)
         {
-            smoother1 += coefficient * (targetBuffer[(size_t)i] - smoother1);
-            smoother2 += coefficient * (smoother1 - smoother2);
-            smoothedBuffer[(size_t)i] = smoother2;
+            // At rest: every smoothing step would give the same value again.
+            std::fill (smoothedBuffer.begin(), smoothedBuffer.begin() + numSamples, heldTarget);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                smoother1 += coefficient * (targetBuffer[(size_t)i] - smoother1);
+                smoother2 += coefficient * (smoother1 - smoother2);
+                smoothedBuffer[(size_t)i] = smoother2;
+            }
         }
 
         // In single precision a glide stalls a few units in the last place short of its target (at 1.0
