@@ -1,0 +1,43 @@
+#include "effects/GlidingTapDelays.h"
+
+#include <algorithm>
+
+namespace quarn
+{
+
+GlidingTapDelays::GlidingTapDelays() noexcept
+{
+    for (int k = 0; k < numTaps; ++k)
+        pointers[(size_t)k] = tapDelays[(size_t)k].data();
+}
+
+void GlidingTapDelays::prepare (float sampleRate) noexcept
+{
+    for (auto& smoother : smoothers)
+        smoother.prepare (sampleRate);
+}
+
+void GlidingTapDelays::render (const float* targets, int numSamples) noexcept
+{
+    numSamples = std::clamp (numSamples, 0, kernelBlockSize);
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        auto& smoother = smoothers[(size_t)k];
+        auto* buffer = tapDelays[(size_t)k].data();
+        const float target = targets[k];
+
+        if (firstBlock)
+            smoother.state = target;
+
+        if (smoother.state == target)
+            std::fill (buffer, buffer + numSamples, target);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                buffer[i] = smoother.next (target);
+    }
+
+    firstBlock = false;
+}
+
+} // namespace quarn
