@@ -30,11 +30,21 @@ void GlidingTapDelays::render (const float* targets, int numSamples) noexcept
         if (firstBlock)
             smoother.state = target;
 
-        if (smoother.state == target)
-            std::fill (buffer, buffer + numSamples, target);
-        else
-            for (int i = 0; i < numSamples; ++i)
-                buffer[i] = smoother.next (target);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (smoother.state == target)
+            {
+                std::fill (buffer + i, buffer + numSamples, target);
+                break;
+            }
+
+            // Close to the target a single-precision step can round to no change at all; the glide
+            // has arrived then, rather than stalling a little off the target for good.
+            const float previous = smoother.state;
+            if (smoother.next (target) == previous)
+                smoother.state = target;
+            buffer[i] = smoother.state;
+        }
     }
 
     firstBlock = false;

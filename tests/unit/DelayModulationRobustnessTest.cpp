@@ -1,0 +1,108 @@
+// Every delay and modulation effect type at its extreme settings: finite and bounded on long noise,
+// silent on silence, independent of the block size, and free of allocation while processing.
+
+#include "SlotRenderSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarn;
+using namespace zelt::test;
+
+namespace zelt::test
+{
+int allocationsWhileProcessing (quarn::QuarnAudioProcessor& p, int blockSize, int numBlocks);
+}
+
+namespace
+{
+struct Extreme
+{
+    int type;
+    float p1, p2, p3;
+};
+
+// Feedback and depth at 1, the shortest delays (the densest loops), the most voices and stages.
+const Extreme extremes[] = {
+    { EffectType::stereoDelay, 0.0f, 0.3f, 1.0f }, { EffectType::pingPongLR, 0.0f, 0.0f, 1.0f },
+    { EffectType::pingPongRL, 0.3f, 0.0f, 1.0f },  { EffectType::modDelay, 0.0f, 1.0f, 1.0f },
+    { EffectType::ballDown, 0.0f, 1.0f, 1.0f },    { EffectType::ballUp, 0.0f, 1.0f, 1.0f },
+    { EffectType::rainDrop, 0.0f, 1.0f, 1.0f },    { EffectType::chorus, 1.0f, 1.0f, 1.0f },
+    { EffectType::flanger, 1.0f, 1.0f, 1.0f },     { EffectType::flanger, 0.0f, 0.0f, 0.0f },
+    { EffectType::phaser4, 1.0f, 1.0f, 1.0f },     { EffectType::phaser6, 1.0f, 0.0f, 1.0f },
+    { EffectType::phaser8, 1.0f, 1.0f, 1.0f },     { EffectType::phaser12, 1.0f, 1.0f, 1.0f },
+    { EffectType::barberPole, 1.0f, 1.0f, 0.0f },  { EffectType::barberPole, 0.0f, 1.0f, 0.0f },
+    { EffectType::freeDelay, 0.0f, 0.0f, 1.0f },   { EffectType::freeDelay, 1.0f, 0.5f, 1.0f },
+};
+
+juce::String describe (const Extreme& e)
+{
+    return effectNames()[e.type] + " " + juce::String (e.p1) + " " + juce::String (e.p2) + " " + juce::String (e.p3);
+}
+
+double differenceBetween (const Stereo& a, const Stereo& b)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst =
+            std::max ({ worst, (double)std::abs (a.left[i] - b.left[i]), (double)std::abs (a.right[i] - b.right[i]) });
+    return worst;
+}
+} // namespace
+
+TEST (DelayModulationRobustness, ThirtySecondsOfNoiseAtExtremeSettingsStayFiniteAndBounded)
+{
+    const auto noise = whiteNoise (30 * 48000, 1.0f);
+    for (const auto& e : extremes)
+    {
+        SCOPED_TRACE (describe (e));
+        SlotRenderer slot (e.type, e.p1, e.p2, e.p3);
+        const auto out = slot.render (noise, 1024);
+
+        const float peak = std::max (peakMagnitude (out.left), peakMagnitude (out.right));
+        EXPECT_LT (peak, 120.0f); // finite, and no loop grows beyond its limit
+        EXPECT_GT (peak, 0.01f);  // and it sounds
+
+        const std::vector<float> lastSecond (out.left.end() - 48000, out.left.end());
+        EXPECT_GT (energy (lastSecond), 0.0);
+
+        EXPECT_EQ (allocationsWhileProcessing (slot.getProcessor(), 512, 4), 0);
+    }
+}
+
+TEST (DelayModulationRobustness, StayFiniteAtTheLowestAndHighestRates)
+{
+    for (double rate : { 22050.0, 192000.0 })
+        for (const auto& e : extremes)
+        {
+            SCOPED_TRACE (describe (e) + " at " + juce::String (rate));
+            SlotRenderer slot (e.type, e.p1, e.p2, e.p3, rate);
+            const auto out = slot.render (whiteNoise ((size_t)(0.5 * rate), 1.0f), 8192);
+            EXPECT_LT (std::max (peakMagnitude (out.left), peakMagnitude (out.right)), 120.0f);
+        }
+}
+
+TEST (DelayModulationRobustness, SilenceInGivesSilenceOut)
+{
+    for (const auto& e : extremes)
+    {
+        SCOPED_TRACE (describe (e));
+        SlotRenderer slot (e.type, e.p1, e.p2, e.p3);
+        const auto out = slot.render (Stereo (96000));
+        EXPECT_LT (std::max (peakMagnitude (out.left), peakMagnitude (out.right)), 1.0e-12f);
+    }
+}
+
+TEST (DelayModulationRobustness, OutputDoesNotDependOnTheBlockSize)
+{
+    const auto noise = whiteNoise (24000);
+    for (const auto& e : extremes)
+    {
+        SCOPED_TRACE (describe (e));
+        const auto reference = SlotRenderer (e.type, e.p1, e.p2, e.p3).render (noise, 8192);
+        for (int blockSize : { 1, 7, 64, 1000 })
+        {
+            const auto out = SlotRenderer (e.type, e.p1, e.p2, e.p3).render (noise, blockSize);
+            EXPECT_LT (differenceBetween (out, reference), 1.0e-5) << "block size " << blockSize;
+        }
+    }
+}
