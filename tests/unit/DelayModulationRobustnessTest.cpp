@@ -1,17 +1,13 @@
 // Every delay and modulation effect type at its extreme settings: finite and bounded on long noise,
 // silent on silence, independent of the block size, and free of allocation while processing.
 
+#include "AllocationCounter.h"
 #include "SlotRenderSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace quarn;
 using namespace zelt::test;
-
-namespace zelt::test
-{
-int allocationsWhileProcessing (quarn::QuarnAudioProcessor& p, int blockSize, int numBlocks);
-}
 
 namespace
 {
@@ -37,6 +33,26 @@ const Extreme extremes[] = {
 juce::String describe (const Extreme& e)
 {
     return effectNames()[e.type] + " " + juce::String (e.p1) + " " + juce::String (e.p2) + " " + juce::String (e.p3);
+}
+
+/** Allocations and deallocations while the processor runs a few blocks of noise. */
+size_t allocationsWhileProcessing (QuarnAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    size_t total = 0;
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        ScopedAllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        total += counter.count();
+    }
+    return total;
 }
 
 double differenceBetween (const Stereo& a, const Stereo& b)
@@ -65,7 +81,7 @@ TEST (DelayModulationRobustness, ThirtySecondsOfNoiseAtExtremeSettingsStayFinite
         const std::vector<float> lastSecond (out.left.end() - 48000, out.left.end());
         EXPECT_GT (energy (lastSecond), 0.0);
 
-        EXPECT_EQ (allocationsWhileProcessing (slot.getProcessor(), 512, 4), 0);
+        EXPECT_EQ (allocationsWhileProcessing (slot.getProcessor()), 0u);
     }
 }
 
