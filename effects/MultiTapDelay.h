@@ -37,9 +37,14 @@ public:
     std::array<float, kernelBlockSize> tapGain{};
 
 private:
-    static void processChannel (std::array<DelayLine, maxTaps>& taps, std::array<float, maxTaps>& tapOut, float& loop,
-                                const float* input, int tapCount, const float* const* tapDelays, const float* gain,
-                                float* output, int numSamples) noexcept;
+    static constexpr int chunkSize = 256;
+
+    void processChannel (std::array<DelayLine, maxTaps>& taps, std::array<float, maxTaps>& tapOut, float& loop,
+                         const float* input, int tapCount, const float* const* tapDelays, const float* gain,
+                         float* output, int numSamples) noexcept;
+
+    std::array<std::array<double, chunkSize>, maxTaps> chunkDelays{};
+    std::array<std::array<float, chunkSize>, maxTaps> chunkOut{};
 };
 
 } // namespace quarn
