@@ -2,6 +2,7 @@
 
 #include "effects/BallDelay.h"
 #include "effects/RainDrop.h"
+#include "effects/StereoDelay.h"
 
 #include <gtest/gtest.h>
 
@@ -346,4 +347,26 @@ TEST (DelayEffects, ModDelayWithoutModulationIsAPlainFeedbackDelay)
             EXPECT_LT (worst, 1.0e-4f) << "channel " << channel;
         }
     }
+}
+
+// StereoDelay keeps every request inside its lines: 0 s reads 1 ms back, 20 s reads the full 8 s.
+TEST (DelayEffects, StereoDelayLimitsItsDelays)
+{
+    const double rate = 22050.0;
+    const size_t length = (size_t)(8.1 * rate);
+    StereoDelay delay;
+    ASSERT_TRUE (delay.prepare ((float)rate));
+
+    const auto in = impulse (length, 1.0f, 1.0f);
+    Stereo out (length);
+    const std::vector<float> zero (length, 0.0f), twenty (length, 20.0f);
+    delay.process (in.left.data(), in.right.data(), StereoDelay::stereo, zero.data(), twenty.data(), zero.data(),
+                   out.left.data(), out.right.data(), (int)length);
+
+    const auto shortest = measureEcho (out.left, 0.001 * rate);
+    EXPECT_NEAR (shortest.level, 1.0, 1.0e-6);
+    EXPECT_NEAR (shortest.position, 0.001 * rate, 0.01);
+    const auto longest = measureEcho (out.right, 8.0 * rate);
+    EXPECT_NEAR (longest.level, 1.0, 1.0e-6);
+    EXPECT_NEAR (longest.position, 8.0 * rate, 0.01);
 }

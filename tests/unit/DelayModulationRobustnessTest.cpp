@@ -4,7 +4,15 @@
 #include "AllocationCounter.h"
 #include "SlotRenderSupport.h"
 
+#include "effects/BallDelay.h"
+#include "effects/Chorus.h"
+#include "effects/Flanger.h"
+#include "effects/ModDelay.h"
+#include "effects/StereoDelay.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace quarn;
 using namespace zelt::test;
@@ -121,4 +129,47 @@ TEST (DelayModulationRobustness, OutputDoesNotDependOnTheBlockSize)
             EXPECT_LT (differenceBetween (out, reference), 1.0e-5) << "block size " << blockSize;
         }
     }
+}
+
+// A kernel whose lines could not be allocated says so, and outputs silence if it is run anyway.
+TEST (DelayModulationRobustness, KernelsWithoutLinesReportItAndStaySilent)
+{
+    const int n = 64;
+    const std::vector<float> one (n, 1.0f), half (n, 0.5f);
+    Stereo out (n);
+    std::fill (out.left.begin(), out.left.end(), 9.0f);
+    std::fill (out.right.begin(), out.right.end(), 9.0f);
+
+    auto expectSilent = [&] (const char* name)
+    {
+        EXPECT_EQ (peakMagnitude (out.left), 0.0f) << name;
+        EXPECT_EQ (peakMagnitude (out.right), 0.0f) << name;
+    };
+
+    StereoDelay stereo;
+    EXPECT_FALSE (stereo.prepare (0.0f));
+    EXPECT_FALSE (stereo.isReady());
+    stereo.process (one.data(), one.data(), 0, half.data(), half.data(), one.data(), out.left.data(), out.right.data(),
+                    n);
+    expectSilent ("StereoDelay");
+
+    ModDelay mod;
+    EXPECT_FALSE (mod.prepare (0.0f));
+    mod.process (one.data(), one.data(), half.data(), one.data(), one.data(), out.left.data(), out.right.data(), n);
+    expectSilent ("ModDelay");
+
+    auto ball = std::make_unique<BallDelay>();
+    EXPECT_FALSE (ball->prepare (-1.0f));
+    ball->process (one.data(), one.data(), 1.0f, one.data(), 16, 0, out.left.data(), out.right.data(), n);
+    expectSilent ("BallDelay");
+
+    auto chorus = std::make_unique<Chorus>();
+    EXPECT_FALSE (chorus->prepare (0.0f));
+    chorus->process (one.data(), one.data(), one.data(), one.data(), 6, out.left.data(), out.right.data(), n);
+    expectSilent ("Chorus");
+
+    auto flanger = std::make_unique<Flanger>();
+    EXPECT_FALSE (flanger->prepare (std::numeric_limits<float>::quiet_NaN()));
+    flanger->process (one.data(), one.data(), one.data(), one.data(), one.data(), out.left.data(), out.right.data(), n);
+    expectSilent ("Flanger");
 }
