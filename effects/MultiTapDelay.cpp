@@ -47,7 +47,9 @@ namespace
 /** The cubic read of a ring at a delay of d samples behind write position w (d at least 2). */
 inline float readBehind (const float* ring, int length, int w, double d) noexcept
 {
-    const int d0 = (int)std::ceil (d);
+    int d0 = (int)d; // the ceiling of d (never negative here), without a library call
+    if ((double)d0 < d)
+        ++d0;
     const double f = (double)d0 - d;
     auto at = [=] (int delay)
     {

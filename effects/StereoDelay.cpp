@@ -65,7 +65,9 @@ float StereoDelay::Line::step (double x, double delaySeconds) noexcept
     const double d = std::clamp (seconds * sampleRate, 0.0, maxDelay);
 
     // y0 lies d0 samples back, y1 one sample nearer; f runs from y0 towards y1.
-    const int d0 = (int)std::ceil (d);
+    int d0 = (int)d; // the ceiling of d (never negative here), without a library call
+    if ((double)d0 < d)
+        ++d0;
     const double f = (double)d0 - d;
     auto at = [this] (int delay)
     {
