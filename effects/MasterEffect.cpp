@@ -2,7 +2,15 @@
 
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
+#include "effects/BallDelay.h"
+#include "effects/BarberPole.h"
+#include "effects/Chorus.h"
 #include "effects/EffectParameters.h"
+#include "effects/Flanger.h"
+#include "effects/ModDelay.h"
+#include "effects/Phaser.h"
+#include "effects/RainDrop.h"
+#include "effects/StereoDelay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,24 +41,32 @@ namespace quarn
 struct MasterEffect::DspObjects
 {
     // STEREO DELAY, PING-PONG LR, PING-PONG RL (types 1-3): stereoDelay (StereoDelay)
+    std::unique_ptr<StereoDelay> stereoDelay;
 
     // MOD DELAY (4): modDelay (ModDelay)
+    std::unique_ptr<ModDelay> modDelay;
 
     // BALL DOWN, BALL UP (5, 6): ballDelay (BallDelay)
+    std::unique_ptr<BallDelay> ballDelay;
 
     // RAIN DROP (7): rainDrop (RainDrop)
+    std::unique_ptr<RainDrop> rainDrop;
 
     // STEREO WIDTH (8): stereoWidth (StereoWidth)
 
     // REV SMALL, REV MEDIUM, REV LARGE (9-11): reverb (Reverb)
 
     // CHORUS (12): chorus (Chorus)
+    std::unique_ptr<Chorus> chorus;
 
     // FLANGER (13): flanger (Flanger)
+    std::unique_ptr<Flanger> flanger;
 
     // PHASER 4, 6, 8, 12 (14-17): phaser (Phaser)
+    std::unique_ptr<Phaser> phaser;
 
     // BARBER-POLE (18): barberPole (BarberPole)
+    std::unique_ptr<BarberPole> barberPole;
 
     // COMPRESSOR (19): compressor (Compressor)
 
@@ -59,6 +75,7 @@ struct MasterEffect::DspObjects
     // DISTORTION (21): distortionL, distortionR (Distortion)
 
     // FREE DELAY (22): freeDelay (StereoDelay)
+    std::unique_ptr<StereoDelay> freeDelay;
 
     // PITCH SHIFTER (29): pitchShifter (PitchShifter)
 
@@ -147,20 +164,20 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
         case stereoDelay:
         case pingPongLR:
         case pingPongRL:
-            // objects->stereoDelay = std::make_unique<StereoDelay>();
+            objects->stereoDelay = std::make_unique<StereoDelay>();
             break;
 
         case modDelay:
-            // objects->modDelay = std::make_unique<ModDelay>();
+            objects->modDelay = std::make_unique<ModDelay>();
             break;
 
         case ballDown:
         case ballUp:
-            // objects->ballDelay = std::make_unique<BallDelay>();
+            objects->ballDelay = std::make_unique<BallDelay>();
             break;
 
         case rainDrop:
-            // objects->rainDrop = std::make_unique<RainDrop> (...its sixteen random factors...);
+            objects->rainDrop = std::make_unique<RainDrop> (RainDrop::standardFactors());
             break;
 
         case stereoWidth:
@@ -174,22 +191,22 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
             break;
 
         case chorus:
-            // objects->chorus = std::make_unique<Chorus>();
+            objects->chorus = std::make_unique<Chorus>();
             break;
 
         case flanger:
-            // objects->flanger = std::make_unique<Flanger>();
+            objects->flanger = std::make_unique<Flanger>();
             break;
 
         case phaser4:
         case phaser6:
         case phaser8:
         case phaser12:
-            // objects->phaser = std::make_unique<Phaser>();
+            objects->phaser = std::make_unique<Phaser>();
             break;
 
         case barberPole:
-            // objects->barberPole = std::make_unique<BarberPole>();
+            objects->barberPole = std::make_unique<BarberPole>();
             break;
 
         case compressor:
@@ -205,7 +222,7 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
             break;
 
         case freeDelay:
-            // objects->freeDelay = std::make_unique<StereoDelay>();
+            objects->freeDelay = std::make_unique<StereoDelay>();
             break;
 
         case pitchShifter:
@@ -238,20 +255,24 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
         case stereoDelay:
         case pingPongLR:
         case pingPongRL:
-            // if (objects.stereoDelay) objects.stereoDelay->prepare (fs);
+            if (objects.stereoDelay != nullptr && !objects.stereoDelay->prepare (fs))
+                return false;
             break;
 
         case modDelay:
-            // if (objects.modDelay) objects.modDelay->prepare (fs);
+            if (objects.modDelay != nullptr && !objects.modDelay->prepare (fs))
+                return false;
             break;
 
         case ballDown:
         case ballUp:
-            // if (objects.ballDelay) objects.ballDelay->prepare (fs);
+            if (objects.ballDelay != nullptr && !objects.ballDelay->prepare (fs))
+                return false;
             break;
 
         case rainDrop:
-            // if (objects.rainDrop) objects.rainDrop->prepare (fs);
+            if (objects.rainDrop != nullptr && !objects.rainDrop->prepare (fs))
+                return false;
             break;
 
         case stereoWidth:
@@ -265,22 +286,26 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case chorus:
-            // if (objects.chorus) objects.chorus->prepare (fs);
+            if (objects.chorus != nullptr && !objects.chorus->prepare (fs))
+                return false;
             break;
 
         case flanger:
-            // if (objects.flanger) objects.flanger->prepare (fs);
+            if (objects.flanger != nullptr && !objects.flanger->prepare (fs))
+                return false;
             break;
 
         case phaser4:
         case phaser6:
         case phaser8:
         case phaser12:
-            // if (objects.phaser) objects.phaser->prepare (fs);
+            if (objects.phaser != nullptr && !objects.phaser->prepare (fs))
+                return false;
             break;
 
         case barberPole:
-            // if (objects.barberPole) objects.barberPole->prepare (fs);
+            if (objects.barberPole != nullptr && !objects.barberPole->prepare (fs))
+                return false;
             break;
 
         case compressor:
@@ -295,7 +320,8 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case freeDelay:
-            // if (objects.freeDelay) objects.freeDelay->prepare (fs);
+            if (objects.freeDelay != nullptr && !objects.freeDelay->prepare (fs))
+                return false;
             break;
 
         case pitchShifter:
@@ -499,14 +525,16 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case pingPongRL:
         {
             const LongDivisionTimes noteLength (bpm);
-            [[maybe_unused]] const int mode = t - stereoDelay; // 0 stereo, 1 LR, 2 RL
+            const int mode = t - stereoDelay; // 0 stereo, 1 LR, 2 RL
             fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
             fillSmoothed (work2, smoother2, n, [&] (int i) { return noteLength (p2[i]); });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
-            // StereoDelay: dsp->stereoDelay->process (inputCopyL.data(), inputCopyR.data(), mode, work1.data(),
-            //              work2.data(), work3.data(), b.wetL, b.wetR, n); return true;
-            return false;
+            if (dsp->stereoDelay == nullptr)
+                return false;
+            dsp->stereoDelay->process (inputCopyL.data(), inputCopyR.data(), mode, work1.data(), work2.data(),
+                                       work3.data(), b.wetL, b.wetR, n);
+            return true;
         }
 
         case modDelay:
@@ -516,30 +544,35 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
-            // ModDelay: dsp->modDelay->process (inputCopyL.data(), inputCopyR.data(), work1.data(), work2.data(),
-            //           work3.data(), b.wetL, b.wetR, n); return true;
-            return false;
+            if (dsp->modDelay == nullptr)
+                return false;
+            dsp->modDelay->process (inputCopyL.data(), inputCopyR.data(), work1.data(), work2.data(), work3.data(),
+                                    b.wetL, b.wetR, n);
+            return true;
         }
 
         case ballDown:
         case ballUp:
         {
-            [[maybe_unused]] const float delaySeconds = shortDivisionSeconds (truncated (11.0f * p1[0]), bpm);
+            const float delaySeconds = shortDivisionSeconds (truncated (11.0f * p1[0]), bpm);
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            [[maybe_unused]] const int bounces = std::clamp (truncated (15.0f * p3[0] + 1.0f), 1, 16);
-            [[maybe_unused]] const int direction = t == ballUp ? 1 : 0;
-            // BallDelay: dsp->ballDelay->process (b.left, b.right, delaySeconds, work2.data(), bounces, direction,
-            //            b.wetL, b.wetR, n); return true;
-            return false;
+            const int bounces = std::clamp (truncated (15.0f * p3[0] + 1.0f), 1, 16);
+            const int direction = t == ballUp ? 1 : 0;
+            if (dsp->ballDelay == nullptr)
+                return false;
+            dsp->ballDelay->process (b.left, b.right, delaySeconds, work2.data(), bounces, direction, b.wetL, b.wetR,
+                                     n);
+            return true;
         }
 
         case rainDrop:
         {
-            [[maybe_unused]] const float delaySeconds = 0.075f * p1[0] + 0.025f;
+            const float delaySeconds = 0.075f * p1[0] + 0.025f;
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            // RainDrop: dsp->rainDrop->process (b.left, b.right, delaySeconds, work2.data(), b.wetL, b.wetR, n);
-            //           return true;
-            return false;
+            if (dsp->rainDrop == nullptr)
+                return false;
+            dsp->rainDrop->process (b.left, b.right, delaySeconds, work2.data(), b.wetL, b.wetR, n);
+            return true;
         }
 
         case stereoWidth:
@@ -567,10 +600,11 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
             // The chorus runs from 0.005 Hz, though its text starts at 0.05 Hz.
             fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.005f; });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
-            [[maybe_unused]] const int voices = std::clamp (truncated (5.0f * p1[0] + 1.0f), 1, 6);
-            // Chorus: dsp->chorus->process (b.left, b.right, work2.data(), work3.data(), voices, b.wetL, b.wetR, n);
-            //         return true;
-            return false;
+            const int voices = std::clamp (truncated (5.0f * p1[0] + 1.0f), 1, 6);
+            if (dsp->chorus == nullptr)
+                return false;
+            dsp->chorus->process (b.left, b.right, work2.data(), work3.data(), voices, b.wetL, b.wetR, n);
+            return true;
         }
 
         case flanger:
@@ -578,9 +612,10 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
             fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
             fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.05f; });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return 2.0f * p3[i] - 1.0f; });
-            // Flanger: dsp->flanger->process (b.left, b.right, work1.data(), work2.data(), work3.data(), b.wetL,
-            //          b.wetR, n); return true;
-            return false;
+            if (dsp->flanger == nullptr)
+                return false;
+            dsp->flanger->process (b.left, b.right, work1.data(), work2.data(), work3.data(), b.wetL, b.wetR, n);
+            return true;
         }
 
         case phaser4:
@@ -588,21 +623,30 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case phaser8:
         case phaser12:
         {
-            [[maybe_unused]] const int stages = t == phaser4 ? 4 : t == phaser6 ? 6 : t == phaser8 ? 8 : 12;
+            const int stages = t == phaser4 ? 4 : t == phaser6 ? 6 : t == phaser8 ? 8 : 12;
             fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.05f; });
-            // Phaser: the rate in work2 drives the phaser's LFO into its frequency buffer; each value becomes
-            //         frequency[i] = 800 + 600 x lfo[i] x p1[i] (p1 unsmoothed); then
-            //         dsp->phaser->process (b.left, b.right, frequency, p3, stages, b.wetL, b.wetR, n); return true;
-            return false;
+            if (dsp->phaser == nullptr)
+                return false;
+            // The rate drives the phaser's LFO; each LFO value becomes a section frequency of
+            // 800 + 600 x lfo x depth Hz, the depth straight from its buffer.
+            auto& phaser = *dsp->phaser;
+            float* frequency = phaser.frequency.data();
+            phaser.lfo.process (work2.data(), frequency, n);
+            for (int i = 0; i < n; ++i)
+                frequency[i] = 800.0f + 600.0f * frequency[i] * p1[i];
+            phaser.process (b.left, b.right, frequency, p3, stages, b.wetL, b.wetR, n);
+            return true;
         }
 
         case barberPole:
         {
             fillSmoothed (work1, smoother1, n, [&] (int i) { return 10.0f * p1[i] - 5.0f; });
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            // BarberPole: left record (b.left, work1.data(), work2.data(), b.wetL, n), then the right record
-            //             (b.right, work1.data(), work2.data(), b.wetR, n); return true;
-            return false;
+            if (dsp->barberPole == nullptr)
+                return false;
+            dsp->barberPole->left.process (b.left, work1.data(), work2.data(), b.wetL, n);
+            dsp->barberPole->right.process (b.right, work1.data(), work2.data(), b.wetR, n);
+            return true;
         }
 
         case compressor:
@@ -633,11 +677,13 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
             fillSmoothed (work2, smoother2, n, [&] (int i) { return 1.995f * p2[i] + 0.005f; });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
-            // StereoDelay: dsp->freeDelay->process (inputCopyL.data(), inputCopyR.data(), 0, work1.data(),
-            //              work2.data(), work3.data(), b.wetL, b.wetR, n);
-            //              juce::FloatVectorOperations::clip (b.wetL, b.wetL, -6.0f, 6.0f, n); (and wetR)
-            //              return true;
-            return false;
+            if (dsp->freeDelay == nullptr)
+                return false;
+            dsp->freeDelay->process (inputCopyL.data(), inputCopyR.data(), StereoDelay::stereo, work1.data(),
+                                     work2.data(), work3.data(), b.wetL, b.wetR, n);
+            juce::FloatVectorOperations::clip (b.wetL, b.wetL, -6.0f, 6.0f, n);
+            juce::FloatVectorOperations::clip (b.wetR, b.wetR, -6.0f, 6.0f, n);
+            return true;
         }
 
         case lowPass:
