@@ -1,10 +1,107 @@
 #include "effects/MasterEffect.h"
 
+#include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
+#include "effects/EffectParameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+// How a DSP kernel plugs into the slot. Each kernel class has a creation that fixes its constants,
+// `prepare (float rate)` that sizes and clears its buffers (message thread) and `process` over per-sample
+// parameter buffers (audio thread, allocates nothing). To add one, in this file only:
+//   1. include its header below;
+//   2. give it an owning pointer in DspObjects (its placeholder is there);
+//   3. create it in createDsp, in its type's case;
+//   4. prepare it in prepareDsp, in its type's case;
+//   5. call it in renderEffect, in its type's case (the parameter mappings are already there), and
+//      return true once it has written wetL and wetR.
+// A case that returns false leaves the block passing through unchanged, which is what every type does
+// until its kernel exists, and what a type does when its kernel could not be built.
 
 namespace quarn
 {
 
+//==============================================================================
+/** The DSP objects of the slot's current type: at most one is set, the one of the type. Built and
+    prepared off the audio thread, swapped in whole under the callback lock. */
+struct MasterEffect::DspObjects
+{
+    // STEREO DELAY, PING-PONG LR, PING-PONG RL (types 1-3): stereoDelay (StereoDelay)
+
+    // MOD DELAY (4): modDelay (ModDelay)
+
+    // BALL DOWN, BALL UP (5, 6): ballDelay (BallDelay)
+
+    // RAIN DROP (7): rainDrop (RainDrop)
+
+    // STEREO WIDTH (8): stereoWidth (StereoWidth)
+
+    // REV SMALL, REV MEDIUM, REV LARGE (9-11): reverb (Reverb)
+
+    // CHORUS (12): chorus (Chorus)
+
+    // FLANGER (13): flanger (Flanger)
+
+    // PHASER 4, 6, 8, 12 (14-17): phaser (Phaser)
+
+    // BARBER-POLE (18): barberPole (BarberPole)
+
+    // COMPRESSOR (19): compressor (Compressor)
+
+    // DECIMATOR (20): decimator (Decimator)
+
+    // DISTORTION (21): distortionL, distortionR (Distortion)
+
+    // FREE DELAY (22): freeDelay (StereoDelay)
+
+    // PITCH SHIFTER (29): pitchShifter (PitchShifter)
+
+    // RING-MOD (30): ringModulator (RingModulator)
+
+    /** Set once the objects are prepared at a positive sample rate. */
+    bool prepared = false;
+};
+
+/** One block as the type cases see it. */
+struct MasterEffect::Block
+{
+    float* left;
+    float* right;
+    int n;
+    const float* p1; ///< the parameters' smoothed buffers, 0 to 1
+    const float* p2;
+    const float* p3;
+    float* wetL;
+    float* wetR;
+};
+
+namespace
+{
+/** work[i] = map (i) for the block, then passed in place through the slot smoother. */
+template <typename Map>
+void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map) noexcept
+{
+    float* w = work.data();
+    for (int i = 0; i < n; ++i)
+        w[i] = map (i);
+    smoother.process (w, w, n);
+}
+
+/** int() of a parameter mapping, safe for any float. */
+int truncated (float v) noexcept { return (v > -2.0e9f && v < 2.0e9f) ? (int)v : 0; }
+
+/** Replaces samples that are not finite by 0, so one faulty block cannot poison the chain. */
+void clearNonFinite (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
+} // namespace
+
+//==============================================================================
 MasterEffect::MasterEffect (QuarnAudioProcessor& p, const juce::String& param1ID, const juce::String& param2ID,
                             const juce::String& param3ID, const juce::String& mixID, const juce::String& masterMixID)
     : processor (p), param1 (&p.getModulationParameter (param1ID)), param2 (&p.getModulationParameter (param2ID)),
@@ -15,22 +112,565 @@ MasterEffect::MasterEffect (QuarnAudioProcessor& p, const juce::String& param1ID
 
 MasterEffect::~MasterEffect() = default;
 
-void MasterEffect::setType (int newType)
+//==============================================================================
+std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
 {
+    auto objects = std::make_unique<DspObjects>();
+
+    switch (t)
     {
-        const juce::ScopedLock lock (processor.getCallbackLock());
-        type = toEffectType (newType);
-        prepare (sampleRate);
+        case stereoDelay:
+        case pingPongLR:
+        case pingPongRL:
+            // objects->stereoDelay = std::make_unique<StereoDelay>();
+            break;
+
+        case modDelay:
+            // objects->modDelay = std::make_unique<ModDelay>();
+            break;
+
+        case ballDown:
+        case ballUp:
+            // objects->ballDelay = std::make_unique<BallDelay>();
+            break;
+
+        case rainDrop:
+            // objects->rainDrop = std::make_unique<RainDrop> (...its sixteen random factors...);
+            break;
+
+        case stereoWidth:
+            // objects->stereoWidth = std::make_unique<StereoWidth>();
+            break;
+
+        case revSmall:
+        case revMedium:
+        case revLarge:
+            // objects->reverb = std::make_unique<Reverb>();
+            break;
+
+        case chorus:
+            // objects->chorus = std::make_unique<Chorus>();
+            break;
+
+        case flanger:
+            // objects->flanger = std::make_unique<Flanger>();
+            break;
+
+        case phaser4:
+        case phaser6:
+        case phaser8:
+        case phaser12:
+            // objects->phaser = std::make_unique<Phaser>();
+            break;
+
+        case barberPole:
+            // objects->barberPole = std::make_unique<BarberPole>();
+            break;
+
+        case compressor:
+            // objects->compressor = std::make_unique<Compressor>();
+            break;
+
+        case decimator:
+            // objects->decimator = std::make_unique<Decimator>();
+            break;
+
+        case distortion:
+            // objects->distortionL = std::make_unique<Distortion>(); and distortionR
+            break;
+
+        case freeDelay:
+            // objects->freeDelay = std::make_unique<StereoDelay>();
+            break;
+
+        case pitchShifter:
+            // objects->pitchShifter = std::make_unique<PitchShifter>();
+            break;
+
+        case ringMod:
+            // objects->ringModulator = std::make_unique<RingModulator>();
+            break;
+
+        default: // OFF and the filter types, which work on the slot's own filters
+            break;
     }
 
-    for (auto* l : listeners)
-        l->effectTypeChanged (newType);
+    return objects;
 }
 
-void MasterEffect::setBlockSize (int) {}
+bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
+{
+    objects.prepared = false;
 
-void MasterEffect::prepare (double newSampleRate) { sampleRate = newSampleRate; }
+    if (!(rate > 0.0) || !std::isfinite (rate))
+        return true; // deferred until the host gives a rate
 
-void MasterEffect::process (float*, float*, int) noexcept {}
+    [[maybe_unused]] const auto fs = (float)rate;
+
+    switch (t)
+    {
+        case stereoDelay:
+        case pingPongLR:
+        case pingPongRL:
+            // if (objects.stereoDelay) objects.stereoDelay->prepare (fs);
+            break;
+
+        case modDelay:
+            // if (objects.modDelay) objects.modDelay->prepare (fs);
+            break;
+
+        case ballDown:
+        case ballUp:
+            // if (objects.ballDelay) objects.ballDelay->prepare (fs);
+            break;
+
+        case rainDrop:
+            // if (objects.rainDrop) objects.rainDrop->prepare (fs);
+            break;
+
+        case stereoWidth:
+            // if (objects.stereoWidth) objects.stereoWidth->prepare (fs);
+            break;
+
+        case revSmall:
+        case revMedium:
+        case revLarge:
+            // if (objects.reverb) objects.reverb->prepare (fs);
+            break;
+
+        case chorus:
+            // if (objects.chorus) objects.chorus->prepare (fs);
+            break;
+
+        case flanger:
+            // if (objects.flanger) objects.flanger->prepare (fs);
+            break;
+
+        case phaser4:
+        case phaser6:
+        case phaser8:
+        case phaser12:
+            // if (objects.phaser) objects.phaser->prepare (fs);
+            break;
+
+        case barberPole:
+            // if (objects.barberPole) objects.barberPole->prepare (fs);
+            break;
+
+        case compressor:
+            // if (objects.compressor) objects.compressor->prepare (fs);
+            break;
+
+        case decimator:
+            // if (objects.decimator) objects.decimator->prepare (fs);
+            break;
+
+        case distortion: // stateless
+            break;
+
+        case freeDelay:
+            // if (objects.freeDelay) objects.freeDelay->prepare (fs);
+            break;
+
+        case pitchShifter:
+            // if (objects.pitchShifter) objects.pitchShifter->prepare (fs);
+            break;
+
+        case ringMod:
+            // if (objects.ringModulator) objects.ringModulator->prepare (fs);
+            break;
+
+        default:
+            break;
+    }
+
+    objects.prepared = true;
+    return true;
+}
+
+//==============================================================================
+void MasterEffect::setType (int newType)
+{
+    const int t = toEffectType (newType);
+    const double rate = sampleRate;
+
+    // Build and prepare the new object while the audio thread keeps running the old one.
+    std::unique_ptr<DspObjects> fresh;
+    try
+    {
+        fresh = createDsp (t);
+        if (!prepareDsp (t, *fresh, rate))
+            fresh.reset();
+    }
+    catch (...) // std::bad_alloc above all: the slot passes audio through
+    {
+        fresh.reset();
+    }
+
+    {
+        const juce::ScopedLock lock (processor.getCallbackLock());
+
+        type.store (t, std::memory_order_relaxed);
+        std::swap (dsp, fresh);
+        updateParameterRanges();
+
+        // The smoothers restart from the raw parameter values and glide to the new type's mapping.
+        smoother1.state = param1->getParameter().get();
+        smoother2.state = param2->getParameter().get();
+        smoother3.state = param3->getParameter().get();
+        for (auto* s : { &smoother1, &smoother2, &smoother3 })
+            s->prepare ((float)rate);
+
+        setTypeForSlotFilters (t);
+    }
+
+    fresh.reset(); // the old object goes outside the lock
+
+    for (auto* l : listeners)
+        l->effectTypeChanged (t);
+}
+
+void MasterEffect::setBlockSize (int numSamples)
+{
+    const auto size = (size_t)std::clamp (numSamples, 0, maxBlockSize);
+
+    const juce::ScopedLock lock (processor.getCallbackLock());
+
+    for (auto* buffer :
+         { &inputCopyL, &inputCopyR, &wetL, &wetR, &work1, &work2, &work3, &dryGain, &wetGain, &monoRight })
+        buffer->resize (size, 0.0f);
+    ones.resize (size, 1.0f);
+
+    blockSize = (int)size;
+}
+
+void MasterEffect::prepare (double newSampleRate)
+{
+    const juce::ScopedLock lock (processor.getCallbackLock());
+
+    sampleRate = newSampleRate;
+    const int t = getType();
+
+    if (dsp != nullptr)
+    {
+        try
+        {
+            prepareDsp (t, *dsp, sampleRate);
+        }
+        catch (...)
+        {
+            dsp->prepared = false; // passes audio through
+        }
+    }
+
+    prepareSlotFilters (t);
+
+    for (auto* s : { &smoother1, &smoother2, &smoother3 })
+        s->prepare ((float)sampleRate);
+}
+
+bool MasterEffect::isEffectReady() const noexcept { return dsp != nullptr && dsp->prepared; }
+
+const float* MasterEffect::getMappedParameter (int parameter) const noexcept
+{
+    switch (parameter)
+    {
+        case 1:
+            return work1.data();
+        case 2:
+            return work2.data();
+        case 3:
+            return work3.data();
+        default:
+            return nullptr;
+    }
+}
+
+float MasterEffect::currentTempo() const noexcept
+{
+    // The plug-in's own tempo parameter until the sequencer clock publishes the tempo it runs at.
+    return safeTempo (processor.bpm != nullptr ? processor.bpm->get() : 120.0f);
+}
+
+//==============================================================================
+void MasterEffect::process (float* left, float* right, int numSamples) noexcept
+{
+    const int t = getType();
+
+    if (!ready || t < 1 || t >= numEffectTypes || left == nullptr)
+        return;
+
+    if (dsp == nullptr || !dsp->prepared)
+        return; // not built, or waiting for a sample rate
+
+    const int n = std::min ({ numSamples, blockSize, maxBlockSize });
+    if (n <= 0)
+        return;
+
+    if (right == nullptr)
+    {
+        std::copy (left, left + n, monoRight.begin());
+        right = monoRight.data();
+    }
+
+    const Block block{ left,
+                       right,
+                       n,
+                       param1->getSmoothedBuffer(),
+                       param2->getSmoothedBuffer(),
+                       param3->getSmoothedBuffer(),
+                       wetL.data(),
+                       wetR.data() };
+
+    if (!renderEffect (t, block))
+        return; // no effect output: the block passes through unchanged
+
+    clearNonFinite (block.wetL, n);
+    clearNonFinite (block.wetR, n);
+
+    mixInto (left, right, block.wetL, block.wetR, mix->getSmoothedBuffer(), masterMix->getSmoothedBuffer(), ones.data(),
+             dryGain.data(), wetGain.data(), n);
+}
+
+void MasterEffect::mixInto (float* left, float* right, float* wetLeft, float* wetRight, const float* mixGain,
+                            const float* masterGain, const float* one, float* dry, float* wet, int n) noexcept
+{
+    using V = juce::FloatVectorOperations;
+
+    V::multiply (wet, mixGain, masterGain, n);
+    V::subtract (dry, one, wet, n);
+
+    V::multiply (left, dry, n);
+    V::multiply (wetLeft, wet, n);
+    V::add (left, wetLeft, n);
+
+    if (right != nullptr && wetRight != nullptr)
+    {
+        V::multiply (right, dry, n);
+        V::multiply (wetRight, wet, n);
+        V::add (right, wetRight, n);
+    }
+}
+
+bool MasterEffect::renderEffect (int t, const Block& b) noexcept
+{
+    const int n = b.n;
+    const float* p1 = b.p1;
+    const float* p2 = b.p2;
+    const float* p3 = b.p3;
+    const float bpm = currentTempo();
+
+    const auto copyInputs = [&]
+    {
+        std::copy (b.left, b.left + n, inputCopyL.begin());
+        std::copy (b.right, b.right + n, inputCopyR.begin());
+    };
+
+    switch (t)
+    {
+        case stereoDelay:
+        case pingPongLR:
+        case pingPongRL:
+        {
+            [[maybe_unused]] const int mode = t - stereoDelay; // 0 stereo, 1 LR, 2 RL
+            fillSmoothed (work1, smoother1, n,
+                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p1[i]), bpm); });
+            fillSmoothed (work2, smoother2, n,
+                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p2[i]), bpm); });
+            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            copyInputs();
+            // StereoDelay: dsp->stereoDelay->process (inputCopyL.data(), inputCopyR.data(), mode, work1.data(),
+            //              work2.data(), work3.data(), b.wetL, b.wetR, n); return true;
+            return false;
+        }
+
+        case modDelay:
+        {
+            fillSmoothed (work1, smoother1, n,
+                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p1[i]), bpm); });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            copyInputs();
+            // ModDelay: dsp->modDelay->process (inputCopyL.data(), inputCopyR.data(), work1.data(), work2.data(),
+            //           work3.data(), b.wetL, b.wetR, n); return true;
+            return false;
+        }
+
+        case ballDown:
+        case ballUp:
+        {
+            [[maybe_unused]] const float delaySeconds = shortDivisionSeconds (truncated (11.0f * p1[0]), bpm);
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            [[maybe_unused]] const int bounces = std::clamp (truncated (15.0f * p3[0] + 1.0f), 1, 16);
+            [[maybe_unused]] const int direction = t == ballUp ? 1 : 0;
+            // BallDelay: dsp->ballDelay->process (b.left, b.right, delaySeconds, work2.data(), bounces, direction,
+            //            b.wetL, b.wetR, n); return true;
+            return false;
+        }
+
+        case rainDrop:
+        {
+            [[maybe_unused]] const float delaySeconds = 0.075f * p1[0] + 0.025f;
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            // RainDrop: dsp->rainDrop->process (b.left, b.right, delaySeconds, work2.data(), b.wetL, b.wetR, n);
+            //           return true;
+            return false;
+        }
+
+        case stereoWidth:
+        {
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
+            // StereoWidth: dsp->stereoWidth->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n); return true;
+            return false;
+        }
+
+        case revSmall:
+        case revMedium:
+        case revLarge:
+        {
+            [[maybe_unused]] const float preDelaySeconds = 0.25f * p1[0];
+            [[maybe_unused]] const int size = t == revSmall ? 3 : t == revMedium ? 5 : 7;
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            [[maybe_unused]] const float damping = 2.0f * p3[0] - 1.0f;
+            // Reverb: dsp->reverb->process (b.left, b.right, preDelaySeconds, size, work2.data(), damping, b.wetL,
+            //         b.wetR, n); return true;
+            return false;
+        }
+
+        case chorus:
+        {
+            // The chorus runs from 0.005 Hz, though its text starts at 0.05 Hz.
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.005f; });
+            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            [[maybe_unused]] const int voices = std::clamp (truncated (5.0f * p1[0] + 1.0f), 1, 6);
+            // Chorus: dsp->chorus->process (b.left, b.right, work2.data(), work3.data(), voices, b.wetL, b.wetR, n);
+            //         return true;
+            return false;
+        }
+
+        case flanger:
+        {
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.05f; });
+            fillSmoothed (work3, smoother3, n, [&] (int i) { return 2.0f * p3[i] - 1.0f; });
+            // Flanger: dsp->flanger->process (b.left, b.right, work1.data(), work2.data(), work3.data(), b.wetL,
+            //          b.wetR, n); return true;
+            return false;
+        }
+
+        case phaser4:
+        case phaser6:
+        case phaser8:
+        case phaser12:
+        {
+            [[maybe_unused]] const int stages = t == phaser4 ? 4 : t == phaser6 ? 6 : t == phaser8 ? 8 : 12;
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.05f; });
+            // Phaser: the rate in work2 drives the phaser's LFO into its frequency buffer; each value becomes
+            //         frequency[i] = 800 + 600 x lfo[i] x p1[i] (p1 unsmoothed); then
+            //         dsp->phaser->process (b.left, b.right, frequency, p3, stages, b.wetL, b.wetR, n); return true;
+            return false;
+        }
+
+        case barberPole:
+        {
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return 10.0f * p1[i] - 5.0f; });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            // BarberPole: left record (b.left, work1.data(), work2.data(), b.wetL, n), then the right record
+            //             (b.right, work1.data(), work2.data(), b.wetR, n); return true;
+            return false;
+        }
+
+        case compressor:
+        {
+            [[maybe_unused]] const float attackSeconds = 0.249f * p1[0] + 0.001f;
+            [[maybe_unused]] const float thresholdDb = 48.0f * p2[0] - 48.0f;
+            [[maybe_unused]] const float makeupDb = 12.0f * p3[0];
+            // Compressor: dsp->compressor->process (b.left, b.right, attackSeconds, thresholdDb, makeupDb, b.wetL,
+            //             b.wetR, n); return true;
+            return false;
+        }
+
+        case decimator:
+            return processDecimator (b);
+
+        case distortion:
+        {
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return 12.0f * p1[i]; });
+            [[maybe_unused]] const int shape = std::clamp (truncated (6.0f * p2[0]), 0, 6);
+            // Distortion: Distortion::process (b.left, shape, work1.data(), b.wetL, n), then
+            //             (b.right, shape, work1.data(), b.wetR, n); return true;
+            return false;
+        }
+
+        case freeDelay:
+        {
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return 1.995f * p1[i] + 0.005f; });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return 1.995f * p2[i] + 0.005f; });
+            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            copyInputs();
+            // StereoDelay: dsp->freeDelay->process (inputCopyL.data(), inputCopyR.data(), 0, work1.data(),
+            //              work2.data(), work3.data(), b.wetL, b.wetR, n);
+            //              juce::FloatVectorOperations::clip (b.wetL, b.wetL, -6.0f, 6.0f, n); (and wetR)
+            //              return true;
+            return false;
+        }
+
+        case lowPass:
+        case bandPass:
+        case highPass:
+        case lowShelf:
+        case bellPeak:
+        case highShelf:
+            return processSlotFilters (t, b);
+
+        case pitchShifter:
+        {
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return 4.0f * p1[i] - 2.0f; });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            // PitchShifter: dsp->pitchShifter->process (b.left, b.right, work1.data(), work2.data(), b.wetL,
+            //               b.wetR, n); return true;
+            return false;
+        }
+
+        case ringMod:
+        {
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return 9999.0f * p1[i] + 1.0f; });
+            // RingModulator: dsp->ringModulator->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
+            //                return true;
+            return false;
+        }
+
+        default:
+            return false;
+    }
+}
+
+//==============================================================================
+// LOW-PASS to HIGH-SHELF and DECIMATOR do their work in the slot.
+
+void MasterEffect::setTypeForSlotFilters (int) {}
+
+void MasterEffect::prepareSlotFilters (int) {}
+
+bool MasterEffect::processSlotFilters (int, const Block&) noexcept { return false; }
+
+bool MasterEffect::processDecimator (const Block&) noexcept { return false; }
+
+//==============================================================================
+void MasterEffect::updateParameterRanges()
+{
+    const int t = getType();
+    param1Range = effectParameterRange (t, 1);
+    param2Range = effectParameterRange (t, 2);
+    param3Range = effectParameterRange (t, 3);
+}
+
+std::string MasterEffect::getParam1Name() const { return effectParameterName (getType(), 1); }
+std::string MasterEffect::getParam2Name() const { return effectParameterName (getType(), 2); }
+std::string MasterEffect::getParam3Name() const { return effectParameterName (getType(), 3); }
+
+juce::String MasterEffect::getParam1Text (float value) const { return effectParameterText (getType(), 1, value); }
+juce::String MasterEffect::getParam2Text (float value) const { return effectParameterText (getType(), 2, value); }
+juce::String MasterEffect::getParam3Text (float value) const { return effectParameterText (getType(), 3, value); }
 
 } // namespace quarn
