@@ -11,16 +11,13 @@ namespace
 const float ln9 = std::log (9.0f);
 
 /** The coefficient with which a one-pole covers 8/9 of a step in the given time. */
-float coefficientFor (float seconds, float rate) noexcept
-{
-    return std::exp (-ln9 / (seconds * rate));
-}
+float coefficientFor (float seconds, float rate) noexcept { return std::exp (-ln9 / (seconds * rate)); }
 
 constexpr float fastReleaseThreshold = 0.0056234132f; // 10^-2.25, a mean square of -22.5 dB
 } // namespace
 
 Compressor::Compressor()
-    : detector ((size_t) maxBlock, 0.0f), levelDb ((size_t) maxBlock, 0.0f), gain ((size_t) maxBlock, 0.0f)
+    : detector ((size_t)maxBlock, 0.0f), levelDb ((size_t)maxBlock, 0.0f), gain ((size_t)maxBlock, 0.0f)
 {
     prepare (sampleRate);
 }
@@ -38,7 +35,7 @@ void Compressor::prepare (float rate)
 void Compressor::process (const float* inputL, const float* inputR, float attackSeconds, float thresholdDb,
                           float makeupDb, float* outputL, float* outputR, int numSamples) noexcept
 {
-    if (! std::isfinite (attackSeconds))
+    if (!std::isfinite (attackSeconds))
         attackSeconds = 0.001f;
     attackSeconds = std::max (attackSeconds, 0.0001f);
     if (attackSeconds != lastAttackSeconds)
@@ -47,9 +44,9 @@ void Compressor::process (const float* inputL, const float* inputR, float attack
         lastAttackSeconds = attackSeconds;
     }
 
-    if (! std::isfinite (thresholdDb))
+    if (!std::isfinite (thresholdDb))
         thresholdDb = 0.0f;
-    if (! std::isfinite (makeupDb))
+    if (!std::isfinite (makeupDb))
         makeupDb = 0.0f;
 
     for (int start = 0; start < numSamples; start += maxBlock)
@@ -80,7 +77,7 @@ void Compressor::processChunk (const float* inputL, const float* inputR, float t
         const float c = env < d[i] ? attackCoefficient : release;
         env = (1.0f - c) * d[i] + c * env;
         // Never below 0, and a non-finite input does not leave the detector stuck.
-        if (! (env >= 0.0f) || env > 1.0e30f)
+        if (!(env >= 0.0f) || env > 1.0e30f)
             env = 0.0f;
         e[i] = env;
         release = env > fastReleaseThreshold ? fastReleaseCoefficient : slowReleaseCoefficient;

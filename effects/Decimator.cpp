@@ -6,14 +6,14 @@
 namespace quarn
 {
 
-Decimator::Decimator() : gateBufferL ((size_t) maxBlock, 0.0f), gateBufferR ((size_t) maxBlock, 0.0f)
+Decimator::Decimator() : gateBufferL ((size_t)maxBlock, 0.0f), gateBufferR ((size_t)maxBlock, 0.0f)
 {
     prepare (sampleRate);
 }
 
 void Decimator::prepare (float rate)
 {
-    if (! (rate > 0.0f) || ! std::isfinite (rate))
+    if (!(rate > 0.0f) || !std::isfinite (rate))
         rate = 44100.0f;
 
     sampleRate = rate;
@@ -61,9 +61,9 @@ void Decimator::processChunk (const float* left, const float* right, const float
             inverseLevels = 1.0f / levels;
         }
 
-        wetL[i] = std::floor (levels * heldL) * inverseLevels * gateBufferL[(size_t) i];
+        wetL[i] = std::floor (levels * heldL) * inverseLevels * gateBufferL[(size_t)i];
         if (stereo)
-            wetR[i] = std::floor (levels * heldR) * inverseLevels * gateBufferR[(size_t) i];
+            wetR[i] = std::floor (levels * heldR) * inverseLevels * gateBufferR[(size_t)i];
     }
 }
 

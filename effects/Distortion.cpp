@@ -55,14 +55,30 @@ void Distortion::process (const float* input, int type, const float* amount, flo
     // One loop per shape, so the shape's choice stays out of the per-sample path.
     switch (type)
     {
-        case 0: run (input, amount, output, numSamples, [] (float y) { return shape (0, y); }); break;
-        case 1: run (input, amount, output, numSamples, [] (float y) { return shape (1, y); }); break;
-        case 2: run (input, amount, output, numSamples, [] (float y) { return shape (2, y); }); break;
-        case 3: run (input, amount, output, numSamples, [] (float y) { return shape (3, y); }); break;
-        case 4: run (input, amount, output, numSamples, [] (float y) { return shape (4, y); }); break;
-        case 5: run (input, amount, output, numSamples, [] (float y) { return shape (5, y); }); break;
-        case 6: run (input, amount, output, numSamples, [] (float y) { return shape (6, y); }); break;
-        default: run (input, amount, output, numSamples, [] (float y) { return y; }); break;
+        case 0:
+            run (input, amount, output, numSamples, [] (float y) { return shape (0, y); });
+            break;
+        case 1:
+            run (input, amount, output, numSamples, [] (float y) { return shape (1, y); });
+            break;
+        case 2:
+            run (input, amount, output, numSamples, [] (float y) { return shape (2, y); });
+            break;
+        case 3:
+            run (input, amount, output, numSamples, [] (float y) { return shape (3, y); });
+            break;
+        case 4:
+            run (input, amount, output, numSamples, [] (float y) { return shape (4, y); });
+            break;
+        case 5:
+            run (input, amount, output, numSamples, [] (float y) { return shape (5, y); });
+            break;
+        case 6:
+            run (input, amount, output, numSamples, [] (float y) { return shape (6, y); });
+            break;
+        default:
+            run (input, amount, output, numSamples, [] (float y) { return y; });
+            break;
     }
 }
 

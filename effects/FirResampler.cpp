@@ -12,13 +12,13 @@ void FirResampler::design (float rate)
     factor = std::clamp (factor, 1, tapCount);
 
     constexpr float pi = 3.14159265358979f;
-    const float fc = 20000.0f / ((float) factor * rate);
+    const float fc = 20000.0f / ((float)factor * rate);
     for (int i = 0; i <= tapCount; ++i)
     {
-        const float w = 0.42f - 0.5f * std::cos (2.0f * pi * (float) i / 32.0f)
-                        + 0.08f * std::cos (4.0f * pi * (float) i / 32.0f);
+        const float w =
+            0.42f - 0.5f * std::cos (2.0f * pi * (float)i / 32.0f) + 0.08f * std::cos (4.0f * pi * (float)i / 32.0f);
         const int m = i - 16;
-        const float h = m == 0 ? 2.0f * fc : std::sin (2.0f * pi * fc * (float) m) / (pi * (float) m);
+        const float h = m == 0 ? 2.0f * fc : std::sin (2.0f * pi * fc * (float)m) / (pi * (float)m);
         coefficients[i] = h * w;
     }
 
@@ -31,7 +31,7 @@ void FirResampler::design (float rate)
 void FirResampler::upsample (const float* input, int numSamples, float* output) noexcept
 {
     const int L = factor;
-    const float gain = (float) L;
+    const float gain = (float)L;
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -14,7 +14,7 @@ bool PitchShifter::FeedbackLine::prepare (float rate)
     sampleRate = rate;
     try
     {
-        buffer.assign ((size_t) std::max (1, (int) rate), 0.0f);
+        buffer.assign ((size_t)std::max (1, (int)rate), 0.0f);
     }
     catch (const std::bad_alloc&)
     {
@@ -23,8 +23,8 @@ bool PitchShifter::FeedbackLine::prepare (float rate)
         return false;
     }
 
-    length = (int) buffer.size();
-    delaySamples = std::clamp ((int) (rate * 0.037f), 0, length - 1);
+    length = (int)buffer.size();
+    delaySamples = std::clamp ((int)(rate * 0.037f), 0, length - 1);
     // The memory was cleared, so a position beyond a shortened line loses nothing by restarting.
     if (writeIndex >= length)
         writeIndex = 0;
@@ -35,13 +35,13 @@ bool PitchShifter::FeedbackLine::prepare (float rate)
 
 float PitchShifter::FeedbackLine::writeAndRead (float x) noexcept
 {
-    buffer[(size_t) writeIndex] = x;
+    buffer[(size_t)writeIndex] = x;
     readIndex = writeIndex - delaySamples;
     if (readIndex < 0)
         readIndex += length;
     if (++writeIndex >= length)
         writeIndex = 0;
-    return buffer[(size_t) readIndex];
+    return buffer[(size_t)readIndex];
 }
 
 bool PitchShifter::prepare (float rate)
@@ -49,7 +49,7 @@ bool PitchShifter::prepare (float rate)
     pitchBuffer = {};
     windowLength = 0;
 
-    if (! (rate > 0.0f) || ! std::isfinite (rate))
+    if (!(rate > 0.0f) || !std::isfinite (rate))
         return false;
 
     sampleRate = rate;
@@ -62,18 +62,18 @@ bool PitchShifter::prepare (float rate)
     for (auto& line : feedbackLines)
         linesReady = line.prepare (rate) && linesReady;
 
-    const int frames = std::max (1, (int) (rate * bufferSeconds));
+    const int frames = std::max (1, (int)(rate * bufferSeconds));
     try
     {
         if (linesReady)
-            pitchBuffer.assign ((size_t) frames * channelCount, 0.0f);
+            pitchBuffer.assign ((size_t)frames * channelCount, 0.0f);
     }
     catch (const std::bad_alloc&)
     {
         pitchBuffer = {};
     }
 
-    windowLength = std::clamp ((int) (windowSeconds * rate), 1, frames);
+    windowLength = std::clamp ((int)(windowSeconds * rate), 1, frames);
     return isPrepared();
 }
 
@@ -82,7 +82,7 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
 {
     const bool stereo = inputR != nullptr && outputR != nullptr;
 
-    if (! isPrepared())
+    if (!isPrepared())
     {
         std::fill (outputL, outputL + numSamples, 0.0f);
         if (stereo)
@@ -96,7 +96,8 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
     float* ring = pitchBuffer.data();
     const double length = windowLength;
 
-    auto wrapPosition = [length] (double pos) {
+    auto wrapPosition = [length] (double pos)
+    {
         if (pos < 0.0)
             pos += length;
         return pos;
@@ -112,18 +113,18 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
         const float weight0 = 1.0f - a * a;
         const float weight1 = 1.0f - (1.0f - a) * (1.0f - a);
 
-        const double pos0 = wrapPosition (writeIndex - (double) headDelay0 * sampleRate);
-        const double pos1 = wrapPosition (writeIndex - (double) headDelay1 * sampleRate);
+        const double pos0 = wrapPosition (writeIndex - (double)headDelay0 * sampleRate);
+        const double pos1 = wrapPosition (writeIndex - (double)headDelay1 * sampleRate);
         const float fb = std::isfinite (feedback[i]) ? feedback[i] * 0.7f : 0.0f;
 
         for (int c = 0; c < channels; ++c)
         {
             const float returned = feedbackLines[c].writeAndRead (feedbackMemory[c]);
-            ring[(size_t) writeIndex * channelCount + (size_t) c] = inputs[c][i] + returned * fb;
+            ring[(size_t)writeIndex * channelCount + (size_t)c] = inputs[c][i] + returned * fb;
 
             float out = readRingCubic (ring, windowLength, pos0, channelCount, c) * weight0;
             out += readRingCubic (ring, windowLength, pos1, channelCount, c) * weight1;
-            if (! std::isfinite (out))
+            if (!std::isfinite (out))
                 out = 0.0f;
             feedbackMemory[c] = out;
             outputs[c][i] = out;
@@ -143,7 +144,7 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
                 *delay += windowSeconds;
             if (*delay >= windowSeconds)
                 *delay -= windowSeconds;
-            if (! (*delay >= 0.0f && *delay < windowSeconds))
+            if (!(*delay >= 0.0f && *delay < windowSeconds))
                 *delay = 0.0f;
         }
     }

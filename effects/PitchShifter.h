@@ -18,13 +18,13 @@ public:
         Returns false when an allocation failed; process then outputs silence. */
     bool prepare (float rate);
 
-    bool isPrepared() const noexcept { return ! pitchBuffer.empty(); }
+    bool isPrepared() const noexcept { return !pitchBuffer.empty(); }
 
     /** shift (-2 to 2) and feedback (0 to 1) are per sample. The pitch ratio is 1 + shift for a
         positive shift and 1 + shift / 2 for a negative one. The right channel runs when both of its
         pointers exist. */
-    void process (const float* inputL, const float* inputR, const float* shift, const float* feedback,
-                  float* outputL, float* outputR, int numSamples) noexcept;
+    void process (const float* inputL, const float* inputR, const float* shift, const float* feedback, float* outputL,
+                  float* outputR, int numSamples) noexcept;
 
 private:
     struct FeedbackLine

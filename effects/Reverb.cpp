@@ -36,10 +36,7 @@ inline void hadamard8 (float* v) noexcept
             }
 }
 
-float onePoleCoefficient (float cutoff, float rate) noexcept
-{
-    return 1.0f - std::exp (-twoPi * cutoff / rate);
-}
+float onePoleCoefficient (float cutoff, float rate) noexcept { return 1.0f - std::exp (-twoPi * cutoff / rate); }
 } // namespace
 
 //==============================================================================
@@ -49,12 +46,12 @@ bool ReverbChannel::prepare (float rate)
     preDelayLength = 0;
     preDelayWriteIndex = preDelayReadIndex = 0;
 
-    if (! (rate > 0.0f) || ! std::isfinite (rate))
+    if (!(rate > 0.0f) || !std::isfinite (rate))
         return false;
 
     try
     {
-        preDelayBuffer.assign ((size_t) std::max (1, (int) rate), 0.0f);
+        preDelayBuffer.assign ((size_t)std::max (1, (int)rate), 0.0f);
     }
     catch (const std::bad_alloc&)
     {
@@ -70,27 +67,26 @@ bool ReverbChannel::prepare (float rate)
         linesReady = linesReady && line.isPrepared();
     }
 
-    if (! linesReady)
+    if (!linesReady)
         return false;
 
     lowpassSampleRate = highpassSampleRate = rate;
     lowpassCoefficient = highpassCoefficient = onePoleCoefficient (20000.0f, rate);
-    preDelayLength = (int) preDelayBuffer.size();
+    preDelayLength = (int)preDelayBuffer.size();
     return true;
 }
 
-void ReverbChannel::process (const float* input, float preDelaySeconds, int size, const float* decayGain,
-                             float damping, const float* modulation, float offsetSeconds, float* output,
-                             int numSamples) noexcept
+void ReverbChannel::process (const float* input, float preDelaySeconds, int size, const float* decayGain, float damping,
+                             const float* modulation, float offsetSeconds, float* output, int numSamples) noexcept
 {
-    if (! isPrepared())
+    if (!isPrepared())
     {
         std::fill (output, output + numSamples, 0.0f);
         return;
     }
 
     // Damping: -1 closes the low-pass to 20 Hz, 0 opens both filters, +1 raises the high-pass to 2 kHz.
-    if (! std::isfinite (damping))
+    if (!std::isfinite (damping))
         damping = 0.0f;
     const float t = std::min (damping + 1.0f, 1.0f);
     const float u = std::max (damping, 0.0f);
@@ -99,27 +95,27 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
     lowpassCoefficient = onePoleCoefficient (lowpassCutoff, lowpassSampleRate);
     highpassCoefficient = onePoleCoefficient (highpassCutoff, highpassSampleRate);
 
-    if (! std::isfinite (preDelaySeconds))
+    if (!std::isfinite (preDelaySeconds))
         preDelaySeconds = 0.0f;
-    preDelaySamples = std::clamp ((int) (std::min (preDelaySeconds, 0.5f) * sampleRate), 0, preDelayLength - 1);
+    preDelaySamples = std::clamp ((int)(std::min (preDelaySeconds, 0.5f) * sampleRate), 0, preDelayLength - 1);
 
     size = std::clamp (size, 0, (primeCount - 4) / (numLines - 1));
     double baseDelay[numLines];
     for (int k = 0; k < numLines; ++k)
-        baseDelay[k] = (double) offsetSeconds + (double) primeSeconds[3 + size * k];
+        baseDelay[k] = (double)offsetSeconds + (double)primeSeconds[3 + size * k];
 
     const double rate = sampleRate;
     float mixed[numLines];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        preDelayBuffer[(size_t) preDelayWriteIndex] = input[i];
+        preDelayBuffer[(size_t)preDelayWriteIndex] = input[i];
         preDelayReadIndex = preDelayWriteIndex - preDelaySamples;
         if (preDelayReadIndex < 0)
             preDelayReadIndex += preDelayLength;
         if (++preDelayWriteIndex >= preDelayLength)
             preDelayWriteIndex = 0;
-        const float p = preDelayBuffer[(size_t) preDelayReadIndex];
+        const float p = preDelayBuffer[(size_t)preDelayReadIndex];
 
         std::copy (feedbackVector.begin(), feedbackVector.end(), mixed);
         hadamard8 (mixed);
@@ -127,10 +123,10 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
         const double mod = modulation[i];
         for (int k = 0; k < numLines; ++k)
         {
-            auto& line = lines[(size_t) k];
+            auto& line = lines[(size_t)k];
             line.write (mixed[k] * decayGain[i] + p);
             const double delay = (k & 1) == 0 ? baseDelay[k] + mod : baseDelay[k] - mod;
-            lineOutputs[(size_t) k] = line.read (delay * rate);
+            lineOutputs[(size_t)k] = line.read (delay * rate);
             line.advance();
         }
 
@@ -145,7 +141,7 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
 }
 
 //==============================================================================
-Reverb::Reverb() : decayGain ((size_t) maxBlock, 0.0f), modulation ((size_t) maxBlock, 0.0f) {}
+Reverb::Reverb() : decayGain ((size_t)maxBlock, 0.0f), modulation ((size_t)maxBlock, 0.0f) {}
 
 bool Reverb::prepare (float rate)
 {
@@ -167,14 +163,13 @@ void Reverb::process (const float* inputL, const float* inputR, float preDelaySe
 }
 
 void Reverb::processChunk (const float* inputL, const float* inputR, float preDelaySeconds, int size,
-                           const float* decay, float damping, float* outputL, float* outputR,
-                           int numSamples) noexcept
+                           const float* decay, float damping, float* outputL, float* outputR, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
         const float d = std::isfinite (decay[i]) ? std::clamp (decay[i], 0.0f, 1.0f) : 0.0f;
         const float r = 1.0f - d;
-        decayGain[(size_t) i] = (1.0f - r * r * r) * loopNormalisation;
+        decayGain[(size_t)i] = (1.0f - r * r * r) * loopNormalisation;
     }
 
     const float k = 2.0f * oscStep;
@@ -185,14 +180,14 @@ void Reverb::processChunk (const float* inputL, const float* inputR, float preDe
             oscSin += k * oscCos;
             oscCos -= k * oscSin;
         }
-        modulation[(size_t) i] = oscSin;
+        modulation[(size_t)i] = oscSin;
     }
 
     channelL.process (inputL, preDelaySeconds, size, decayGain.data(), damping, modulation.data(), 0.0f, outputL,
                       numSamples);
     if (inputR != nullptr && outputR != nullptr)
-        channelR.process (inputR, preDelaySeconds, size, decayGain.data(), damping, modulation.data(), 0.001f,
-                          outputR, numSamples);
+        channelR.process (inputR, preDelaySeconds, size, decayGain.data(), damping, modulation.data(), 0.001f, outputR,
+                          numSamples);
 }
 
 } // namespace quarn

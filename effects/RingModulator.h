@@ -27,8 +27,8 @@ public:
                   int numSamples) noexcept;
 
 private:
-    void processChunk (const float* inputL, const float* inputR, const float* frequency, float* outputL,
-                       float* outputR, int numSamples) noexcept;
+    void processChunk (const float* inputL, const float* inputR, const float* frequency, float* outputL, float* outputR,
+                       int numSamples) noexcept;
 
     float oscSin = 0.0f, oscCos = 0.75f;
     float oscStep = 0.0f;

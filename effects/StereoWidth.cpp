@@ -12,8 +12,8 @@ bool StereoWidth::prepare (float rate)
     return line.isPrepared();
 }
 
-void StereoWidth::process (const float* inputL, const float* inputR, const float* width, float* outputL,
-                           float* outputR, int numSamples) noexcept
+void StereoWidth::process (const float* inputL, const float* inputR, const float* width, float* outputL, float* outputR,
+                           int numSamples) noexcept
 {
     if (outputL != inputL)
         std::copy (inputL, inputL + numSamples, outputL);
