@@ -705,6 +705,17 @@ BiquadDesign designFor (int t) noexcept
 {
     return t == lowShelf ? designLowShelf : t == bellPeak ? designPeaking : designHighShelf;
 }
+
+/** Designs the left biquad and gives the right one the same coefficients; the states stay. */
+void designBoth (BiquadDesign design, Biquad& left, Biquad& right, double rate, double cutoff, double q, double gainDb)
+{
+    design (left, rate, cutoff, q, gainDb);
+    right.b0 = left.b0;
+    right.b1 = left.b1;
+    right.b2 = left.b2;
+    right.a1 = left.a1;
+    right.a2 = left.a2;
+}
 } // namespace
 
 void MasterEffect::setTypeForSlotFilters (int t)
@@ -728,11 +739,7 @@ void MasterEffect::prepareSlotFilters (int t)
         f->setSampleRate (sampleRate);
 
     if (t >= lowShelf && t <= highShelf)
-    {
-        const auto design = designFor (t);
-        design (biquadL, sampleRate, shelfCutoff, shelfQ, shelfGain);
-        design (biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
-    }
+        designBoth (designFor (t), biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
 }
 
 bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
@@ -759,8 +766,7 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
                 shelfCutoff = work1[(size_t)i];
                 shelfQ = work2[(size_t)i];
                 shelfGain = work3[(size_t)i];
-                design (biquadL, sampleRate, shelfCutoff, shelfQ, shelfGain);
-                design (biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
+                designBoth (design, biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
             }
 
             b.wetL[i] = (float)biquadL.process (b.left[i]);

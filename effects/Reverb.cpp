@@ -26,14 +26,50 @@ constexpr float loopNormalisation = 0.3535f; // about 1 / sqrt (8)
     H[k][j] = -1 when k AND j has an odd number of set bits (Sylvester's order). */
 inline void hadamard8 (float* v) noexcept
 {
-    for (int span = 1; span < 8; span <<= 1)
-        for (int start = 0; start < 8; start += span << 1)
-            for (int j = start; j < start + span; ++j)
-            {
-                const float a = v[j], b = v[j + span];
-                v[j] = a + b;
-                v[j + span] = a - b;
-            }
+    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+    const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+    v[0] = b0 + b4;
+    v[1] = b1 + b5;
+    v[2] = b2 + b6;
+    v[3] = b3 + b7;
+    v[4] = b0 - b4;
+    v[5] = b1 - b5;
+    v[6] = b2 - b6;
+    v[7] = b3 - b7;
+}
+
+/** The four-point cubic read of DelayLine::read from a ring of `length` samples whose newest sample is at
+    `newest`, for a delay d (samples) of at least two samples and below length - 2: the range checks of the
+    general read are left out, as the reverb's delays always lie there and this read runs sixteen times per
+    sample. The result is the general read's. */
+inline float readWithin (const float* ring, int length, int newest, double d) noexcept
+{
+    int d0 = (int)d; // ceil of a positive d
+    if ((double)d0 < d)
+        ++d0;
+    const double f = (double)d0 - d;
+
+    int i0 = newest - d0;
+    if (i0 < 0)
+        i0 += length;
+    if (i0 >= 1 && i0 < length - 2) // the four points lie side by side
+    {
+        const float* y = ring + i0;
+        return cubicInterpolate (y[-1], y[0], y[1], y[2], f);
+    }
+    int im1 = i0 - 1;
+    if (im1 < 0)
+        im1 += length;
+    int i1 = i0 + 1;
+    if (i1 >= length)
+        i1 -= length;
+    int i2 = i1 + 1;
+    if (i2 >= length)
+        i2 -= length;
+
+    return cubicInterpolate (ring[im1], ring[i0], ring[i1], ring[i2], f);
 }
 
 float onePoleCoefficient (float cutoff, float rate) noexcept { return 1.0f - std::exp (-twoPi * cutoff / rate); }
@@ -104,8 +140,29 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
     for (int k = 0; k < numLines; ++k)
         baseDelay[k] = (double)offsetSeconds + (double)primeSeconds[3 + size * k];
 
+    // Every line delay stays inside 2 samples .. the line's maximum, where the unchecked read is exact.
     const double rate = sampleRate;
+    const double shortest = 2.0 / rate + 0.00013;
+    const double longest = std::max (shortest, (double)lines[0].maxDelaySamples() / rate - 0.00013);
+    for (int k = 0; k < numLines; ++k)
+        baseDelay[k] = std::clamp (baseDelay[k], shortest, longest);
+
+    // The eight lines were prepared together and advance together, so they share one length and one
+    // write position.
+    const int length = lines[0].length;
+    int writeIndex = lines[0].writeIndex;
+    float* rings[numLines];
+    for (int k = 0; k < numLines; ++k)
+        rings[k] = lines[(size_t)k].buffer.get();
+
     float mixed[numLines];
+    float outputs[numLines];
+    float feedback[numLines];
+    for (int k = 0; k < numLines; ++k)
+    {
+        feedback[k] = feedbackVector[(size_t)k];
+        outputs[k] = lineOutputs[(size_t)k];
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -117,26 +174,39 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
             preDelayWriteIndex = 0;
         const float p = preDelayBuffer[(size_t)preDelayReadIndex];
 
-        std::copy (feedbackVector.begin(), feedbackVector.end(), mixed);
+        for (int k = 0; k < numLines; ++k)
+            mixed[k] = feedback[k];
         hadamard8 (mixed);
 
         const double mod = modulation[i];
+        const float gain = decayGain[i];
+        for (int k = 0; k < numLines; ++k)
+            rings[k][writeIndex] = mixed[k] * gain + p;
+
+        // Even lines read at their base delay plus the modulation, odd lines minus it.
         for (int k = 0; k < numLines; ++k)
         {
-            auto& line = lines[(size_t)k];
-            line.write (mixed[k] * decayGain[i] + p);
             const double delay = (k & 1) == 0 ? baseDelay[k] + mod : baseDelay[k] - mod;
-            lineOutputs[(size_t)k] = line.read (delay * rate);
-            line.advance();
+            outputs[k] = readWithin (rings[k], length, writeIndex, delay * rate);
         }
+        if (++writeIndex >= length)
+            writeIndex = 0;
 
-        const float y = lineOutputs[0];
+        const float y = outputs[0];
         highpassState += (y - highpassState) * highpassCoefficient;
         lowpassState += ((y - highpassState) - lowpassState) * lowpassCoefficient;
-        lineOutputs[0] = lowpassState;
+        outputs[0] = lowpassState;
 
-        feedbackVector = lineOutputs;
-        output[i] = lineOutputs[0] * loopNormalisation;
+        for (int k = 0; k < numLines; ++k)
+            feedback[k] = outputs[k];
+        output[i] = outputs[0] * loopNormalisation;
+    }
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        lines[(size_t)k].writeIndex = writeIndex;
+        lineOutputs[(size_t)k] = outputs[k];
+        feedbackVector[(size_t)k] = feedback[k];
     }
 }
 
