@@ -6,6 +6,12 @@
 namespace quarn
 {
 
+FirResampler::FirResampler()
+    : upLine ((size_t)(historyLength + maxBlock), 0.0f), downLine ((size_t)(historyLength + maxUpsampled), 0.0f),
+      sums ((size_t)maxBlock, 0.0f)
+{
+}
+
 void FirResampler::design (float rate)
 {
     sampleRate = rate;
@@ -30,39 +36,69 @@ void FirResampler::design (float rate)
 
 void FirResampler::upsample (const float* input, int numSamples, float* output) noexcept
 {
-    const int L = factor;
-    const float gain = (float)L;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += maxBlock)
     {
-        push (upHistory, upWriteIndex, input[i]);
-        const float* past = upHistory + upWriteIndex; // past[m] = input[i - m]
-
-        for (int j = 0; j < L; ++j)
-        {
-            float sum = 0.0f;
-            for (int m = 0; m * L + j < tapCount; ++m)
-                sum += coefficients[m * L + j] * past[m];
-            output[i * L + j] = gain * sum;
-        }
+        const int n = std::min (maxBlock, numSamples - start);
+        upsamplePiece (input + start, n, output + (size_t)start * (size_t)factor);
     }
 }
 
 void FirResampler::downsample (const float* input, int numSamples, float* output) noexcept
 {
-    const int L = factor;
-
-    for (int i = 0; i < numSamples; ++i)
+    const int piece = std::min (maxBlock, maxUpsampled / factor);
+    for (int start = 0; start < numSamples; start += piece)
     {
-        for (int j = 0; j < L; ++j)
-            push (downHistory, downWriteIndex, input[i * L + j]);
-
-        const float* past = downHistory + downWriteIndex; // past[k] = k values before the newest
-        float sum = 0.0f;
-        for (int k = 0; k < tapCount; ++k)
-            sum += coefficients[k] * past[k];
-        output[i] = sum * downGain;
+        const int n = std::min (piece, numSamples - start);
+        downsamplePiece (input + (size_t)start * (size_t)factor, n, output + start);
     }
+}
+
+void FirResampler::upsamplePiece (const float* input, int n, float* output) noexcept
+{
+    // output[i L + j] = L x (sum over m of coefficients[m L + j] x input[i - m]).
+    const int L = factor;
+    const float gain = (float)L;
+    float* const x = upLine.data() + historyLength; // x[i] is input[i]; x[-1] the last value before it
+    float* const sum = sums.data();
+    std::copy (input, input + n, x);
+
+    for (int j = 0; j < L; ++j)
+    {
+        std::fill (sum, sum + n, 0.0f);
+        for (int m = 0; m * L + j < tapCount; ++m)
+        {
+            const float c = coefficients[m * L + j];
+            const float* const past = x - m;
+            for (int i = 0; i < n; ++i)
+                sum[i] += c * past[i];
+        }
+        for (int i = 0; i < n; ++i)
+            output[i * L + j] = gain * sum[i];
+    }
+
+    std::copy (x + n - historyLength, x + n, upLine.data());
+}
+
+void FirResampler::downsamplePiece (const float* input, int n, float* output) noexcept
+{
+    // output[i] = (sum over k of coefficients[k] x u[i L + L - 1 - k]) x downGain, u being the input.
+    const int L = factor;
+    float* const u = downLine.data() + historyLength;
+    float* const sum = sums.data();
+    std::copy (input, input + n * L, u);
+
+    std::fill (sum, sum + n, 0.0f);
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const float c = coefficients[k];
+        const float* const tap = u + (L - 1 - k);
+        for (int i = 0; i < n; ++i)
+            sum[i] += c * tap[i * L];
+    }
+    for (int i = 0; i < n; ++i)
+        output[i] = sum[i] * downGain;
+
+    std::copy (u + n * L - historyLength, u + n * L, downLine.data());
 }
 
 } // namespace quarn

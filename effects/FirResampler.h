@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace quarn
 {
 
@@ -9,8 +11,15 @@ class FirResampler
 {
 public:
     static constexpr int tapCount = 32;
+    static constexpr int maxBlock = 8192;
+    /** The longest up-sampled run handled in one piece. */
+    static constexpr int maxUpsampled = 2 * maxBlock;
 
-    /** Designs the low-pass for the host rate (the cutoff is relative to the up-sampled rate). */
+    /** Allocates the work buffers for blocks of up to maxBlock samples at the host rate. */
+    FirResampler();
+
+    /** Designs the low-pass for the host rate (the cutoff is relative to the up-sampled rate). The
+        factor must be set first (1 to 32). */
     void design (float sampleRate);
 
     /** Writes numSamples x factor values: zero-stuffing interpolation with a gain of factor. */
@@ -25,19 +34,16 @@ public:
     int factor = 4;
 
 private:
-    // Each history is a ring of tapCount values stored twice, so tapCount consecutive values can be
-    // read without wrapping: value k back from the newest is at history[writeIndex + k].
-    float upHistory[2 * tapCount] = {};
-    float downHistory[2 * tapCount] = {};
-    int upWriteIndex = 0, downWriteIndex = 0;
-    float downGain = 1.0f;
+    static constexpr int historyLength = tapCount - 1;
 
-    static void push (float* history, int& writeIndex, float x) noexcept
-    {
-        writeIndex = writeIndex == 0 ? tapCount - 1 : writeIndex - 1;
-        history[writeIndex] = x;
-        history[writeIndex + tapCount] = x;
-    }
+    void upsamplePiece (const float* input, int numSamples, float* output) noexcept;
+    void downsamplePiece (const float* input, int numSamples, float* output) noexcept;
+
+    // Each line holds the last historyLength values before the block, oldest first, then the block, so
+    // every tap reads a run of consecutive values; the filters sum over the taps one output at a time,
+    // in tap order, for a whole block at once.
+    std::vector<float> upLine, downLine, sums;
+    float downGain = 1.0f;
 };
 
 } // namespace quarn

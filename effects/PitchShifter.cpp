@@ -9,6 +9,44 @@
 namespace quarn
 {
 
+namespace
+{
+/** The four frames around a position of the window ring, as readRingCubic finds them for a position inside
+    the ring, worked out once for both channels. A position outside the ring (or not finite) is left to
+    readRingCubic, which wraps it. */
+struct RingPoints
+{
+    static constexpr int stride = 2;
+
+    RingPoints (int length, double pos) noexcept : length (length)
+    {
+        inside = pos >= 0.0 && pos < (double)length;
+        if (!inside)
+            return;
+
+        i0 = (int)pos;
+        f = pos - (double)i0;
+        i1 = i0 + 1 >= length ? 0 : i0 + 1;
+        i2 = i1 + 1 >= length ? 0 : i1 + 1;
+        im1 = i0 - 1 < 0 ? i0 - 1 + length : i0 - 1;
+    }
+
+    float read (const float* ring, double pos, int channel) const noexcept
+    {
+        if (!inside)
+            return readRingCubic (ring, length, pos, stride, channel);
+
+        auto at = [=] (int frame) { return (double)ring[frame * stride + channel]; };
+        return cubicInterpolate (at (im1), at (i0), at (i1), at (i2), f);
+    }
+
+    int length;
+    bool inside = false;
+    int im1 = 0, i0 = 0, i1 = 0, i2 = 0;
+    double f = 0.0;
+};
+} // namespace
+
 bool PitchShifter::FeedbackLine::prepare (float rate)
 {
     sampleRate = rate;
@@ -121,9 +159,14 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
         {
             const float returned = feedbackLines[c].writeAndRead (feedbackMemory[c]);
             ring[(size_t)writeIndex * channelCount + (size_t)c] = inputs[c][i] + returned * fb;
+        }
 
-            float out = readRingCubic (ring, windowLength, pos0, channelCount, c) * weight0;
-            out += readRingCubic (ring, windowLength, pos1, channelCount, c) * weight1;
+        // Both channels read at the same frame positions.
+        const RingPoints head0 (windowLength, pos0), head1 (windowLength, pos1);
+        for (int c = 0; c < channels; ++c)
+        {
+            float out = head0.read (ring, pos0, c) * weight0;
+            out += head1.read (ring, pos1, c) * weight1;
             if (!std::isfinite (out))
                 out = 0.0f;
             feedbackMemory[c] = out;
