@@ -18,7 +18,7 @@ struct RingPoints
 {
     static constexpr int stride = 2;
 
-    RingPoints (int length, double pos) noexcept : length (length)
+    RingPoints (int ringLength, double pos) noexcept : length (ringLength)
     {
         inside = pos >= 0.0 && pos < (double)length;
         if (!inside)
