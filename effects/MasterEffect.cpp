@@ -22,11 +22,15 @@
 //   1. include its header below;
 //   2. give it an owning pointer in DspObjects (its placeholder is there);
 //   3. create it in createDsp, in its type's case;
-//   4. prepare it in prepareDsp, in its type's case;
+//   4. prepare it in prepareDsp, in its type's case (set ok to false when it could not get its buffers);
 //   5. call it in renderEffect, in its type's case (the parameter mappings are already there), and
 //      return true once it has written wetL and wetR.
 // A case that returns false leaves the block passing through unchanged, which is what every type does
-// until its kernel exists, and what a type does when its kernel could not be built.
+// until its kernel exists, and what a type does when its kernel could not be built or prepared.
+// setType runs createDsp and prepareDsp outside the callback lock and swaps the result in under it;
+// prepare (from prepareToPlay) prepares the current objects in place, keeping their state.
+// The filter types and the decimator's slot-side work go in setTypeForSlotFilters (under the lock),
+// prepareSlotFilters, processSlotFilters and processDecimator, at the end of this file.
 
 namespace quarn
 {
@@ -106,6 +110,27 @@ void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, M
 
 /** int() of a parameter mapping, safe for any float. */
 int truncated (float v) noexcept { return (v > -2.0e9f && v < 2.0e9f) ? (int)v : 0; }
+
+/** The length of every long note division at one tempo, so that a block maps each sample by a lookup. */
+struct LongDivisionTimes
+{
+    static constexpr int count = 18;
+
+    explicit LongDivisionTimes (float bpm) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+            seconds[k] = longDivisionSeconds (k, bpm);
+    }
+
+    /** Seconds of the division int (17 x p) (1/16 for an index outside the table). */
+    float operator() (float p) const noexcept
+    {
+        const int k = truncated (17.0f * p);
+        return seconds[(k >= 0 && k < count) ? k : 6];
+    }
+
+    float seconds[count];
+};
 
 /** Replaces samples that are not finite by 0, so one faulty block cannot poison the chain. */
 void clearNonFinite (float* samples, int n) noexcept
@@ -222,6 +247,7 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
         return true; // deferred until the host gives a rate
 
     [[maybe_unused]] const auto fs = (float)rate;
+    bool ok = true; // a case sets it false when its object could not get its buffers
 
     switch (t)
     {
@@ -311,8 +337,8 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
     }
 
-    objects.prepared = true;
-    return true;
+    objects.prepared = ok;
+    return ok;
 }
 
 //==============================================================================
@@ -382,7 +408,7 @@ void MasterEffect::prepare (double newSampleRate)
     {
         try
         {
-            prepareDsp (t, *dsp, sampleRate);
+            prepareDsp (t, *dsp, sampleRate); // on failure the object stays unprepared
         }
         catch (...)
         {
@@ -499,11 +525,10 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case pingPongLR:
         case pingPongRL:
         {
+            const LongDivisionTimes noteLength (bpm);
             [[maybe_unused]] const int mode = t - stereoDelay; // 0 stereo, 1 LR, 2 RL
-            fillSmoothed (work1, smoother1, n,
-                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p1[i]), bpm); });
-            fillSmoothed (work2, smoother2, n,
-                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p2[i]), bpm); });
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return noteLength (p2[i]); });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
             // StereoDelay: dsp->stereoDelay->process (inputCopyL.data(), inputCopyR.data(), mode, work1.data(),
@@ -513,8 +538,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case modDelay:
         {
-            fillSmoothed (work1, smoother1, n,
-                          [&] (int i) { return longDivisionSeconds (truncated (17.0f * p1[i]), bpm); });
+            const LongDivisionTimes noteLength (bpm);
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
