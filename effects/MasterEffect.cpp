@@ -271,15 +271,13 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case stereoWidth:
-            if (objects.stereoWidth == nullptr || !objects.stereoWidth->prepare (fs))
-                return false;
+            ok = objects.stereoWidth != nullptr && objects.stereoWidth->prepare (fs);
             break;
 
         case revSmall:
         case revMedium:
         case revLarge:
-            if (objects.reverb == nullptr || !objects.reverb->prepare (fs))
-                return false;
+            ok = objects.reverb != nullptr && objects.reverb->prepare (fs);
             break;
 
         case chorus:
@@ -302,20 +300,17 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case compressor:
-            if (objects.compressor == nullptr)
-                return false;
-            objects.compressor->prepare (fs);
+            if ((ok = objects.compressor != nullptr))
+                objects.compressor->prepare (fs);
             break;
 
         case decimator:
-            if (objects.decimator == nullptr)
-                return false;
-            objects.decimator->prepare (fs);
+            if ((ok = objects.decimator != nullptr))
+                objects.decimator->prepare (fs);
             break;
 
         case distortion: // stateless
-            if (objects.distortionL == nullptr || objects.distortionR == nullptr)
-                return false;
+            ok = objects.distortionL != nullptr && objects.distortionR != nullptr;
             break;
 
         case freeDelay:
@@ -323,14 +318,12 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case pitchShifter:
-            if (objects.pitchShifter == nullptr || !objects.pitchShifter->prepare (fs))
-                return false;
+            ok = objects.pitchShifter != nullptr && objects.pitchShifter->prepare (fs);
             break;
 
         case ringMod:
-            if (objects.ringModulator == nullptr)
-                return false;
-            objects.ringModulator->prepare (fs);
+            if ((ok = objects.ringModulator != nullptr))
+                objects.ringModulator->prepare (fs);
             break;
 
         default:

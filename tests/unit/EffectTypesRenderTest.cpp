@@ -1,16 +1,12 @@
 // Every effect type through a slot: stable under noise at extreme settings, silent on silence, the same
 // whatever the block size, working at every common rate and never allocating while processing.
 
+#include "AllocationCounter.h"
 #include "SlotRender.h"
 
 #include <gtest/gtest.h>
 
 using namespace zelt::test;
-
-namespace zelt::test
-{
-int allocationsWhileProcessing (quarn::QuarnAudioProcessor& p, int blockSize, int numBlocks);
-}
 
 namespace
 {
@@ -117,13 +113,11 @@ TEST_P (EveryEffectType, ProcessingNeverAllocates)
     for (double rate : { 44100.0, 192000.0 })
         for (const auto& e : extremes)
         {
-            auto p = makePreparedProcessor (rate, 1024);
-            auto& ids = p->slotParameters[0];
-            *ids.param1 = e.p1;
-            *ids.param2 = e.p2;
-            *ids.param3 = e.p3;
-            p->getEffect (0).setType (type);
-            EXPECT_EQ (allocationsWhileProcessing (*p, 1024, 4), 0) << nameOf (type) << " at " << rate;
+            SlotRender r (type, rate, 1024, e.p1, e.p2, e.p3);
+            auto s = noise (4096);
+            const ScopedAllocationCounter counter;
+            r.process (s.left, s.right);
+            EXPECT_EQ (counter.count(), 0u) << nameOf (type) << " at " << rate;
         }
 }
 
