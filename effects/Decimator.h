@@ -28,7 +28,7 @@ public:
     float counter = 0.0f;
     float heldL = 0.0f, heldR = 0.0f;
     float sampleRate = 44100.0f;
-    float rateRatio = 1.0f;
+    float rateRatio = 1.0f; ///< sampleRate / 44100; the hold itself depends only on sampleRate / rate
     GateEnvelope gateL, gateR;
 
 private:
