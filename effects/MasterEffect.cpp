@@ -300,12 +300,14 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case compressor:
-            if ((ok = objects.compressor != nullptr))
+            ok = objects.compressor != nullptr;
+            if (ok)
                 objects.compressor->prepare (fs);
             break;
 
         case decimator:
-            if ((ok = objects.decimator != nullptr))
+            ok = objects.decimator != nullptr;
+            if (ok)
                 objects.decimator->prepare (fs);
             break;
 
@@ -322,7 +324,8 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case ringMod:
-            if ((ok = objects.ringModulator != nullptr))
+            ok = objects.ringModulator != nullptr;
+            if (ok)
                 objects.ringModulator->prepare (fs);
             break;
 
