@@ -5,15 +5,23 @@
 #include "effects/BallDelay.h"
 #include "effects/BarberPole.h"
 #include "effects/Chorus.h"
+#include "effects/Compressor.h"
+#include "effects/Decimator.h"
+#include "effects/Distortion.h"
 #include "effects/EffectParameters.h"
 #include "effects/Flanger.h"
 #include "effects/ModDelay.h"
 #include "effects/Phaser.h"
+#include "effects/PitchShifter.h"
 #include "effects/RainDrop.h"
+#include "effects/Reverb.h"
+#include "effects/RingModulator.h"
 #include "effects/StereoDelay.h"
+#include "effects/StereoWidth.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 // How a DSP kernel plugs into the slot. Each kernel class has a creation that fixes its constants,
@@ -53,8 +61,10 @@ struct MasterEffect::DspObjects
     std::unique_ptr<RainDrop> rainDrop;
 
     // STEREO WIDTH (8): stereoWidth (StereoWidth)
+    std::unique_ptr<StereoWidth> stereoWidth;
 
     // REV SMALL, REV MEDIUM, REV LARGE (9-11): reverb (Reverb)
+    std::unique_ptr<Reverb> reverb;
 
     // CHORUS (12): chorus (Chorus)
     std::unique_ptr<Chorus> chorus;
@@ -69,17 +79,22 @@ struct MasterEffect::DspObjects
     std::unique_ptr<BarberPole> barberPole;
 
     // COMPRESSOR (19): compressor (Compressor)
+    std::unique_ptr<Compressor> compressor;
 
     // DECIMATOR (20): decimator (Decimator)
+    std::unique_ptr<Decimator> decimator;
 
     // DISTORTION (21): distortionL, distortionR (Distortion)
+    std::unique_ptr<Distortion> distortionL, distortionR;
 
     // FREE DELAY (22): freeDelay (StereoDelay)
     std::unique_ptr<StereoDelay> freeDelay;
 
     // PITCH SHIFTER (29): pitchShifter (PitchShifter)
+    std::unique_ptr<PitchShifter> pitchShifter;
 
     // RING-MOD (30): ringModulator (RingModulator)
+    std::unique_ptr<RingModulator> ringModulator;
 
     /** Set once the objects are prepared at a positive sample rate. */
     bool prepared = false;
@@ -181,13 +196,13 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
             break;
 
         case stereoWidth:
-            // objects->stereoWidth = std::make_unique<StereoWidth>();
+            objects->stereoWidth = std::make_unique<StereoWidth>();
             break;
 
         case revSmall:
         case revMedium:
         case revLarge:
-            // objects->reverb = std::make_unique<Reverb>();
+            objects->reverb = std::make_unique<Reverb>();
             break;
 
         case chorus:
@@ -210,15 +225,16 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
             break;
 
         case compressor:
-            // objects->compressor = std::make_unique<Compressor>();
+            objects->compressor = std::make_unique<Compressor>();
             break;
 
         case decimator:
-            // objects->decimator = std::make_unique<Decimator>();
+            objects->decimator = std::make_unique<Decimator>();
             break;
 
         case distortion:
-            // objects->distortionL = std::make_unique<Distortion>(); and distortionR
+            objects->distortionL = std::make_unique<Distortion>();
+            objects->distortionR = std::make_unique<Distortion>();
             break;
 
         case freeDelay:
@@ -226,11 +242,11 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
             break;
 
         case pitchShifter:
-            // objects->pitchShifter = std::make_unique<PitchShifter>();
+            objects->pitchShifter = std::make_unique<PitchShifter>();
             break;
 
         case ringMod:
-            // objects->ringModulator = std::make_unique<RingModulator>();
+            objects->ringModulator = std::make_unique<RingModulator>();
             break;
 
         default: // OFF and the filter types, which work on the slot's own filters
@@ -276,13 +292,13 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case stereoWidth:
-            // if (objects.stereoWidth) objects.stereoWidth->prepare (fs);
+            ok = objects.stereoWidth != nullptr && objects.stereoWidth->prepare (fs);
             break;
 
         case revSmall:
         case revMedium:
         case revLarge:
-            // if (objects.reverb) objects.reverb->prepare (fs);
+            ok = objects.reverb != nullptr && objects.reverb->prepare (fs);
             break;
 
         case chorus:
@@ -309,14 +325,19 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case compressor:
-            // if (objects.compressor) objects.compressor->prepare (fs);
+            ok = objects.compressor != nullptr;
+            if (ok)
+                objects.compressor->prepare (fs);
             break;
 
         case decimator:
-            // if (objects.decimator) objects.decimator->prepare (fs);
+            ok = objects.decimator != nullptr;
+            if (ok)
+                objects.decimator->prepare (fs);
             break;
 
         case distortion: // stateless
+            ok = objects.distortionL != nullptr && objects.distortionR != nullptr;
             break;
 
         case freeDelay:
@@ -325,11 +346,13 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
             break;
 
         case pitchShifter:
-            // if (objects.pitchShifter) objects.pitchShifter->prepare (fs);
+            ok = objects.pitchShifter != nullptr && objects.pitchShifter->prepare (fs);
             break;
 
         case ringMod:
-            // if (objects.ringModulator) objects.ringModulator->prepare (fs);
+            ok = objects.ringModulator != nullptr;
+            if (ok)
+                objects.ringModulator->prepare (fs);
             break;
 
         default:
@@ -578,21 +601,20 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case stereoWidth:
         {
             fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
-            // StereoWidth: dsp->stereoWidth->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n); return true;
-            return false;
+            dsp->stereoWidth->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
+            return true;
         }
 
         case revSmall:
         case revMedium:
         case revLarge:
         {
-            [[maybe_unused]] const float preDelaySeconds = 0.25f * p1[0];
-            [[maybe_unused]] const int size = t == revSmall ? 3 : t == revMedium ? 5 : 7;
+            const float preDelaySeconds = 0.25f * p1[0];
+            const int size = t == revSmall ? 3 : t == revMedium ? 5 : 7;
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            [[maybe_unused]] const float damping = 2.0f * p3[0] - 1.0f;
-            // Reverb: dsp->reverb->process (b.left, b.right, preDelaySeconds, size, work2.data(), damping, b.wetL,
-            //         b.wetR, n); return true;
-            return false;
+            const float damping = 2.0f * p3[0] - 1.0f;
+            dsp->reverb->process (b.left, b.right, preDelaySeconds, size, work2.data(), damping, b.wetL, b.wetR, n);
+            return true;
         }
 
         case chorus:
@@ -651,12 +673,11 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case compressor:
         {
-            [[maybe_unused]] const float attackSeconds = 0.249f * p1[0] + 0.001f;
-            [[maybe_unused]] const float thresholdDb = 48.0f * p2[0] - 48.0f;
-            [[maybe_unused]] const float makeupDb = 12.0f * p3[0];
-            // Compressor: dsp->compressor->process (b.left, b.right, attackSeconds, thresholdDb, makeupDb, b.wetL,
-            //             b.wetR, n); return true;
-            return false;
+            const float attackSeconds = 0.249f * p1[0] + 0.001f;
+            const float thresholdDb = 48.0f * p2[0] - 48.0f;
+            const float makeupDb = 12.0f * p3[0];
+            dsp->compressor->process (b.left, b.right, attackSeconds, thresholdDb, makeupDb, b.wetL, b.wetR, n);
+            return true;
         }
 
         case decimator:
@@ -665,10 +686,10 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case distortion:
         {
             fillSmoothed (work1, smoother1, n, [&] (int i) { return 12.0f * p1[i]; });
-            [[maybe_unused]] const int shape = std::clamp (truncated (6.0f * p2[0]), 0, 6);
-            // Distortion: Distortion::process (b.left, shape, work1.data(), b.wetL, n), then
-            //             (b.right, shape, work1.data(), b.wetR, n); return true;
-            return false;
+            const int shape = std::clamp (truncated (6.0f * p2[0]), 0, 6);
+            dsp->distortionL->process (b.left, shape, work1.data(), b.wetL, n);
+            dsp->distortionR->process (b.right, shape, work1.data(), b.wetR, n);
+            return true;
         }
 
         case freeDelay:
@@ -698,17 +719,15 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         {
             fillSmoothed (work1, smoother1, n, [&] (int i) { return 4.0f * p1[i] - 2.0f; });
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            // PitchShifter: dsp->pitchShifter->process (b.left, b.right, work1.data(), work2.data(), b.wetL,
-            //               b.wetR, n); return true;
-            return false;
+            dsp->pitchShifter->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, n);
+            return true;
         }
 
         case ringMod:
         {
             fillSmoothed (work1, smoother1, n, [&] (int i) { return 9999.0f * p1[i] + 1.0f; });
-            // RingModulator: dsp->ringModulator->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
-            //                return true;
-            return false;
+            dsp->ringModulator->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
+            return true;
         }
 
         default:
@@ -719,13 +738,184 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 //==============================================================================
 // LOW-PASS to HIGH-SHELF and DECIMATOR do their work in the slot.
 
-void MasterEffect::setTypeForSlotFilters (int) {}
+namespace
+{
+using Svf = dsp::StateVariableFilter<double, double>;
 
-void MasterEffect::prepareSlotFilters (int) {}
+const double cutoffExponent = filterCutoffExponent();
+const double qExponent = filterQExponent();
 
-bool MasterEffect::processSlotFilters (int, const Block&) noexcept { return false; }
+/** A parameter mapping that runs its pow only when the parameter moves. */
+struct CachedMapping
+{
+    double (*map) (float);
+    float lastInput = std::numeric_limits<float>::quiet_NaN();
+    float lastOutput = 0.0f;
 
-bool MasterEffect::processDecimator (const Block&) noexcept { return false; }
+    float operator() (float p) noexcept
+    {
+        if (!(p == lastInput))
+        {
+            lastInput = p;
+            lastOutput = (float)map (p);
+        }
+        return lastOutput;
+    }
+};
+
+double cutoffFor (float p) { return 20.0 + 21980.0 * std::pow ((double)p, cutoffExponent); }
+double qFor (float p) { return 0.1 + 9.9 * std::pow ((double)p, qExponent); }
+
+using BiquadDesign = void (*) (Biquad&, double, double, double, double);
+
+BiquadDesign designFor (int t) noexcept
+{
+    return t == lowShelf ? designLowShelf : t == bellPeak ? designPeaking : designHighShelf;
+}
+
+/** Designs the left biquad and gives the right one the same coefficients; the states stay. */
+void designBoth (BiquadDesign design, Biquad& left, Biquad& right, double rate, double cutoff, double q, double gainDb)
+{
+    design (left, rate, cutoff, q, gainDb);
+    right.b0 = left.b0;
+    right.b1 = left.b1;
+    right.b2 = left.b2;
+    right.a1 = left.a1;
+    right.a2 = left.a2;
+}
+} // namespace
+
+void MasterEffect::setTypeForSlotFilters (int t)
+{
+    if (t >= lowShelf && t <= highShelf)
+    {
+        biquadL.reset();
+        biquadR.reset();
+    }
+
+    prepareSlotFilters (t);
+}
+
+void MasterEffect::prepareSlotFilters (int t)
+{
+    if (!(sampleRate > 0.0) || !std::isfinite (sampleRate))
+        return;
+
+    // The rate goes to every filter, so a filter type chosen later starts at the right rate.
+    for (auto* f : { &filterL1, &filterL2, &filterL3, &filterL4, &filterR1, &filterR2, &filterR3, &filterR4 })
+        f->setSampleRate (sampleRate);
+
+    if (t >= lowShelf && t <= highShelf)
+        designBoth (designFor (t), biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
+}
+
+bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
+{
+    const int n = b.n;
+    const float* p1 = b.p1;
+    const float* p2 = b.p2;
+    const float* p3 = b.p3;
+
+    CachedMapping cutoff{ cutoffFor }, q{ qFor };
+    fillSmoothed (work1, smoother1, n, [&] (int i) { return cutoff (p1[i]); });
+    fillSmoothed (work2, smoother2, n, [&] (int i) { return q (p2[i]); });
+
+    if (t >= lowShelf)
+    {
+        fillSmoothed (work3, smoother3, n, [&] (int i) { return 40.0f * p3[i] - 20.0f; });
+
+        const auto design = designFor (t);
+        for (int i = 0; i < n; ++i)
+        {
+            // A NaN compares unequal, so it counts as a change.
+            if (work1[(size_t)i] != shelfCutoff || work2[(size_t)i] != shelfQ || work3[(size_t)i] != shelfGain)
+            {
+                shelfCutoff = work1[(size_t)i];
+                shelfQ = work2[(size_t)i];
+                shelfGain = work3[(size_t)i];
+                designBoth (design, biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
+            }
+
+            b.wetL[i] = (float)biquadL.process (b.left[i]);
+            b.wetR[i] = (float)biquadR.process (b.right[i]);
+        }
+        return true;
+    }
+
+    for (int i = 0; i < n; ++i)
+        work3[(size_t)i] = 2.0f * p3[i];
+
+    // The output each stage passes on: low-pass, band-pass or high-pass.
+    const auto output = t == lowPass ? &Svf::lp : t == bandPass ? &Svf::bp : &Svf::hp;
+    Svf* const left[] = { &filterL1, &filterL2, &filterL3, &filterL4 };
+    Svf* const right[] = { &filterR1, &filterR2, &filterR3, &filterR4 };
+
+    float lastQ = std::numeric_limits<float>::quiet_NaN();
+    int lastSlope = -1;
+    double stageQ = 0.5;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int s = std::clamp (truncated (work3[(size_t)i]), 0, 2);
+        if (s != slope)
+        {
+            // The stages that join start from silence; the first stage of each chain keeps its state.
+            for (int k = 1; k < 4; ++k)
+            {
+                left[k]->clear();
+                right[k]->clear();
+            }
+            slope = s;
+        }
+
+        // Each of the 1, 2 or 4 stages takes the Q's 1st, 2nd or 4th root, so the cascade's gain at the
+        // cutoff is Q whatever the slope.
+        const float qi = work2[(size_t)i];
+        if (!(qi == lastQ) || s != lastSlope)
+        {
+            lastQ = qi;
+            lastSlope = s;
+            stageQ = s == 0 ? (double)qi : s == 1 ? std::sqrt ((double)qi) : std::sqrt (std::sqrt ((double)qi));
+        }
+
+        filterL1.setCutoffAndResonance ((double)work1[(size_t)i], stageQ);
+
+        const int stages = s == 0 ? 1 : s == 1 ? 2 : 4;
+        filterR1.copyCoefficientsFrom (filterL1);
+        for (int k = 1; k < stages; ++k)
+        {
+            left[k]->copyCoefficientsFrom (filterL1);
+            right[k]->copyCoefficientsFrom (filterL1);
+        }
+
+        double l = b.left[i], r = b.right[i];
+        for (int k = 0; k < stages; ++k)
+        {
+            left[k]->process (l);
+            l = left[k]->*output;
+            right[k]->process (r);
+            r = right[k]->*output;
+        }
+        b.wetL[i] = (float)l;
+        b.wetR[i] = (float)r;
+    }
+
+    return true;
+}
+
+bool MasterEffect::processDecimator (const Block& b) noexcept
+{
+    if (dsp->decimator == nullptr)
+        return false;
+
+    const float* p1 = b.p1;
+    const float* p2 = b.p2;
+    fillSmoothed (work1, smoother1, b.n, [&] (int i) { return 21900.0f * p1[i] + 100.0f; });
+    // The bits are not rounded: the quantiser uses the real power 2^bits.
+    fillSmoothed (work2, smoother2, b.n, [&] (int i) { return 11.0f * p2[i] + 1.0f; });
+    dsp->decimator->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, b.n);
+    return true;
+}
 
 //==============================================================================
 void MasterEffect::updateParameterRanges()
