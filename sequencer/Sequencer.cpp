@@ -289,7 +289,7 @@ void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
         removeAllLanes();
 
         for (auto* id : defaultDestinations)
-            addLane()->setDestination (processor.findModulationParameter (id));
+            addLane()->setDestination (juce::String (id));
     }
 
     for (auto& l : lanes)
