@@ -344,3 +344,17 @@ TEST (SequencerClock, LanesMadeAfterTheSwingWasSetAreSwungToo)
     rig.run (8000, 512);
     EXPECT_EQ (rig.fires, (std::vector<Fire>{ { 512, 0 }, { 512 + 7500, 1 } }));
 }
+
+TEST (SequencerClock, MissingTempoOrPositionFromTheHost)
+{
+    ClockRig rig;
+    ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+    ClockRig::setParameter (rig.processor->bpm, 90.0f);
+
+    HostTransport t;    // no tempo: the "bpm" parameter's tempo
+    t.isPlaying = true; // playing, but without a position: not aligned
+    t.ppqPosition = 10.0;
+    rig.sequencer().advanceBlock (t, 0, 100);
+    EXPECT_EQ (rig.sequencer().getBpm(), 90.0);
+    EXPECT_NEAR (rig.lane().getPosition(), 100 * rig.sequencer().getStepsPerSample(), 1.0e-12);
+}
