@@ -76,10 +76,10 @@ void Sequencer::removeLane (ParameterLane& lane)
     if (owns() == lanes.end())
         return;
 
+    auto* destination = lane.getDestination();
     notify ([&lane] (Listener& l) { l.laneRemoved (lane); });
 
     std::unique_ptr<ParameterLane> removed;
-    auto* destination = lane.getDestination();
     bool stillModulated = false;
 
     {
