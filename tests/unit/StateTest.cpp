@@ -84,9 +84,9 @@ void fill (QuarnAudioProcessor& p, int variant)
     p.setBypass (variant == 0);
     p.setSequencerVisible (variant != 0);
 
-    // effect1-param1 in four macros: 3 to 6 in one variant, 1 to 4 in the other.
+    // effect1-param1 in four macros: 1 to 4 in one variant, 3 to 6 in the other.
     for (int n = 1; n <= 4; ++n)
-        p.getMacro ("knob" + juce::String (variant == 0 ? n + 2 : n))->addDestination ("effect1-param1");
+        p.getMacro ("knob" + juce::String (variant == 0 ? n : n + 2))->addDestination ("effect1-param1");
     p.getMacro (variant == 0 ? "knob1" : "knob6")->addDestination ("gain-out");
     p.getMacro (variant == 0 ? "knob1" : "knob6")->addDestination ("knob2");
 
@@ -144,7 +144,7 @@ TEST (State, HostBlockHasTheDocumentOnOneLineBetweenLengthAndZero)
                juce::StringArray ({ "parameters", "sequencer", "macro1", "macro2", "macro3", "macro4", "macro5",
                                     "macro6", "effect1", "effect2", "effect3", "effect4", "effect5", "effect6" }));
 
-    EXPECT_EQ (document->getChildByName ("macro1")->getAllSubText(), "gain-out knob2 ");
+    EXPECT_EQ (document->getChildByName ("macro1")->getAllSubText(), "effect1-param1 gain-out knob2 ");
     EXPECT_EQ (document->getChildByName ("parameters")->getNumChildElements(), 38);
     EXPECT_EQ (document->getStringAttribute ("bypass"), "1");
     EXPECT_EQ (document->getStringAttribute ("seq-visible"), "0");
@@ -160,8 +160,8 @@ TEST (State, RoundTripGivesTheSameStateInAFreshAndInAFilledInstance)
     restore (fresh, block);
     EXPECT_EQ (show (stateOf (fresh)), show (block));
 
-    // The filled instance holds effect1-param1 in macros 1 to 4; the stored
-    // lists put it in 3 to 6, which only fits when all lists are emptied first.
+    // The filled instance holds effect1-param1 in macros 3 to 6; the stored
+    // lists put it in 1 to 4, which only fits when all lists are emptied first.
     QuarnAudioProcessor filled;
     fill (filled, 1);
     restore (filled, block);
@@ -172,7 +172,7 @@ TEST (State, RoundTripGivesTheSameStateInAFreshAndInAFilledInstance)
     EXPECT_TRUE (filled.isBypassed());
     EXPECT_FALSE (filled.isSequencerVisible());
     EXPECT_EQ (filled.getMacroLabel (0), umlautLabel());
-    EXPECT_TRUE (filled.getMacro ("knob6")->hasDestination ("effect1-param1"));
+    EXPECT_TRUE (filled.getMacro ("knob1")->hasDestination ("effect1-param1"));
     EXPECT_EQ (filled.getEffect (5).getType(), 5 * 7 % numEffectTypes);
 }
 
@@ -284,7 +284,7 @@ TEST (State, MissingPartsTakeTheirDefaults)
     // What the document does not hold stays as it was.
     EXPECT_FLOAT_EQ (p.gainOut->get(), 0.7f);
     EXPECT_EQ (p.getEffect (2).getType(), types);
-    EXPECT_TRUE (p.getMacro ("knob1")->hasDestination ("effect1-param1"));
+    EXPECT_TRUE (p.getMacro ("knob3")->hasDestination ("effect1-param1"));
 }
 
 TEST (State, UntrustedNumbersAreBounded)
