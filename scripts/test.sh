@@ -29,7 +29,7 @@ sanitize_flags=()
 if command -v clang++ >/dev/null 2>&1; then
   sanitize_flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELT_FUZZ=ON)
 fi
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELT_SANITIZE=ON \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZELT_SANITIZE=ON \
   -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF "${sanitize_flags[@]}"
 cmake --build build/asan -j "$jobs" --target zelt_unit_tests
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
