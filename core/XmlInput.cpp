@@ -1,6 +1,5 @@
 #include "core/XmlInput.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -186,12 +185,14 @@ private:
         }
     }
 
+    /** A tag or attribute name; empty when there is none or it is not a valid XML name. */
     juce::String readName()
     {
         const char* start = p;
         while (p < end && isNameChar (*p))
             ++p;
-        return juce::String::fromUTF8 (start, (int)(p - start));
+        auto name = juce::String::fromUTF8 (start, (int)(p - start));
+        return juce::XmlElement::isValidXmlName (name) ? name : juce::String();
     }
 
     /** At '<': reads the tag and its attributes up to '>' or '/>'. */

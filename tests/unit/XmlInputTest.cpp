@@ -58,6 +58,8 @@ TEST (XmlInput, RefusesMalformedDocuments)
         "<r",
         "<r>",
         "<r a=1/>",
+        "<1r/>",
+        "<r -a='1'/>",
         "<r a='1\"/>",
         "<r a='<'/>",
         "<r a='1'b='2'/>",
