@@ -41,7 +41,7 @@ if [ ${#sanitize_flags[@]} -gt 0 ]; then
   # New inputs go to the first folder, never into the seeds in the source tree.
   # A crash leaves its input in build/asan/fuzz-artifacts/ and fails the run.
   mkdir -p build/asan/fuzz-corpus build/asan/fuzz-artifacts
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run build/asan/tests/fuzz/zelt_state_fuzzer -max_total_time=60 -timeout=10 -max_len=65536 \
       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build/asan/fuzz-artifacts/ \
       build/asan/fuzz-corpus tests/fuzz/corpus
