@@ -14,15 +14,26 @@ Macro::Macro (QuarnAudioProcessor& o, int i) : owner (o), index (i)
     destinations.reserve (64);
 }
 
+template <typename Callback>
+void Macro::notifyListeners (Callback&& callback)
+{
+    // A listener may leave the set while being told: walk a copy and skip the ones that left.
+    const auto copy = listeners;
+    for (auto* l : copy)
+        if (listeners.count (l) != 0)
+            callback (*l);
+}
+
 void Macro::addDestination (const juce::String& parameterID)
 {
     if (destinationFilter && !destinationFilter (parameterID))
         return;
 
+    // Looked up before the lock: nothing below can throw while it is held.
     auto* buffer = owner.findModulationParameter (parameterID);
 
     if (buffer == nullptr)
-        return;
+        return; // no modulatable parameter by that ID (hand-edited files): skipped
 
     {
         const juce::ScopedLock lock (owner.getCallbackLock());
@@ -33,14 +44,12 @@ void Macro::addDestination (const juce::String& parameterID)
         destinations.push_back ({ parameterID, buffer });
     }
 
-    for (auto* l : listeners)
-        l->macroDestinationAdded (*this, parameterID);
+    notifyListeners ([&] (Listener& l) { l.macroDestinationAdded (*this, parameterID); });
 }
 
 void Macro::removeDestination (const juce::String& parameterID)
 {
-    for (auto* l : listeners)
-        l->macroDestinationRemoved (*this, parameterID);
+    notifyListeners ([&] (Listener& l) { l.macroDestinationRemoved (*this, parameterID); });
 
     const juce::ScopedLock lock (owner.getCallbackLock());
     destinations.erase (std::remove_if (destinations.begin(), destinations.end(),
@@ -54,11 +63,13 @@ void Macro::clearDestinations()
     {
         const auto id = destinations.front().parameterID;
 
-        for (auto* l : listeners)
-            l->macroDestinationRemoved (*this, id);
+        notifyListeners ([&] (Listener& l) { l.macroDestinationRemoved (*this, id); });
 
         const juce::ScopedLock lock (owner.getCallbackLock());
-        destinations.erase (destinations.begin());
+        // A listener may have removed it meanwhile: remove this ID, not blindly the first entry.
+        destinations.erase (std::remove_if (destinations.begin(), destinations.end(),
+                                            [&] (const Destination& d) { return d.parameterID == id; }),
+                            destinations.end());
     }
 }
 

@@ -57,6 +57,9 @@ public:
     void removeListener (Listener* l) { listeners.erase (l); }
 
 private:
+    template <typename Callback>
+    void notifyListeners (Callback&& callback);
+
     QuarnAudioProcessor& owner;
     std::set<Listener*> listeners;
     int index;

@@ -1,9 +1,12 @@
 #include "core/QuarnAudioProcessor.h"
 
+#include "core/HostBlock.h"
 #include "core/UserSettings.h"
+#include "core/XmlInput.h"
 #include "editor/QuarnAudioProcessorEditor.h"
 #include "sequencer/ParameterLane.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace quarn
@@ -457,6 +460,23 @@ void QuarnAudioProcessor::deliverPendingNotifications()
 }
 
 //==============================================================================
+namespace
+{
+/** Runs one step of a restore: whatever a model raises about the untrusted
+    document stops that step only, never the restore or the host's call. */
+template <typename Step>
+void restoreStep (Step&& step) noexcept
+{
+    try
+    {
+        step();
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> QuarnAudioProcessor::createXml()
 {
     auto root = std::make_unique<juce::XmlElement> (productName);
@@ -466,7 +486,9 @@ std::unique_ptr<juce::XmlElement> QuarnAudioProcessor::createXml()
         root->addChildElement (params.release());
 
     root->setAttribute ("enabled", getRunState() != 1 ? 1 : 0);
-    root->addChildElement (sequencer.createXml().release());
+
+    if (auto seq = sequencer.createXml())
+        root->addChildElement (seq.release());
 
     for (int n = 1; n <= numMacros; ++n)
     {
@@ -485,29 +507,86 @@ std::unique_ptr<juce::XmlElement> QuarnAudioProcessor::createXml()
     return root;
 }
 
+juce::ValueTree QuarnAudioProcessor::makeParameterState (const juce::XmlElement& stored)
+{
+    // Every parameter exactly once: one whose stored value is missing, not a
+    // number or not finite keeps its current value; of repeated IDs the first
+    // counts; unknown IDs and anything else in the element are dropped; values
+    // are bounded by their parameter's range.
+    std::map<juce::String, juce::String> storedValues; // the first PARAM of each known ID
+    for (auto* child : stored.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = child->getStringAttribute ("id");
+        if (parameters.getParameter (id) != nullptr && storedValues.count (id) == 0)
+            storedValues[id] = child->getStringAttribute ("value");
+    }
+
+    // The current tree, in its own order, with the stored values put in.
+    auto tree = parameters.copyState();
+
+    for (auto param : tree)
+    {
+        const auto id = param.getProperty ("id").toString();
+        auto* parameter = parameters.getParameter (id);
+        const auto it = storedValues.find (id);
+
+        if (parameter == nullptr || it == storedValues.end())
+            continue;
+
+        if (auto v = XmlInput::toFiniteNumber (it->second))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            param.setProperty ("value", juce::jlimit (range.start, range.end, static_cast<float> (*v)), nullptr);
+        }
+    }
+
+    return tree;
+}
+
 void QuarnAudioProcessor::loadFromXml (const juce::XmlElement& root)
 {
     if (!root.hasTagName (productName))
         return;
 
-    if (auto* params = root.getChildByName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*params));
+    restoreStep (
+        [&]
+        {
+            if (auto* params = root.getChildByName (parameters.state.getType()))
+                parameters.replaceState (makeParameterState (*params));
+        });
 
-    setRunState (root.getIntAttribute ("enabled", 0) != 0 ? 2 : 1);
+    restoreStep ([&] { setRunState (XmlInput::getInt (root, "enabled", 0) != 0 ? 2 : 1); });
 
-    if (auto* seq = root.getChildByName ("sequencer"); seq != nullptr && !sequencer.isSequencerLocked())
-        sequencer.loadFromXml (*seq);
+    restoreStep (
+        [&]
+        {
+            // While the sequencer is locked the stored one is ignored and the current one stays.
+            if (auto* seq = root.getChildByName ("sequencer"); seq != nullptr && !sequencer.isSequencerLocked())
+                sequencer.loadFromXml (*seq);
+        });
 
+    // Every stored list is emptied before any is filled, so the limit of four
+    // macros per parameter counts the restored lists, not the ones they replace.
+    // A macro without a stored element keeps its list.
+    std::array<const juce::XmlElement*, numMacros> macroElements{};
     for (int n = 1; n <= numMacros; ++n)
-        if (auto* element = root.getChildByName ("macro" + juce::String (n)))
-            macros[(size_t)n - 1]->loadFromXml (*element);
+        macroElements[(size_t)n - 1] = root.getChildByName ("macro" + juce::String (n));
+
+    for (int i = 0; i < numMacros; ++i)
+        if (macroElements[(size_t)i] != nullptr)
+            restoreStep ([&] { macros[(size_t)i]->clearDestinations(); });
+
+    for (int i = 0; i < numMacros; ++i)
+        if (macroElements[(size_t)i] != nullptr)
+            restoreStep ([&] { macros[(size_t)i]->loadFromXml (*macroElements[(size_t)i]); });
 
     for (int n = 1; n <= numEffectSlots; ++n)
         if (auto* element = root.getChildByName ("effect" + juce::String (n)))
-            effects[(size_t)n - 1]->setType (element->getIntAttribute ("type", 0));
+            restoreStep ([&]
+                         { effects[(size_t)n - 1]->setType (toEffectType (XmlInput::getInt (*element, "type", 0))); });
 
     for (int n = 1; n <= numMacros; ++n)
-        setMacroLabel (n - 1, root.getStringAttribute ("label" + juce::String (n)));
+        restoreStep ([&] { setMacroLabel (n - 1, root.getStringAttribute ("label" + juce::String (n))); });
 }
 
 void QuarnAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -517,44 +596,91 @@ void QuarnAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root->setAttribute ("preset-name", juce::String (presetRegistry.getCurrentPresetName()));
     root->setAttribute ("bypass", isBypassed() ? 1 : 0);
     root->setAttribute ("seq-visible", isSequencerVisible() ? 1 : 0);
-    copyXmlToBinary (*root, destData);
+    HostBlock::write (*root, destData);
 }
 
 void QuarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto root = getXmlFromBinary (data, sizeInBytes);
+    std::unique_ptr<juce::XmlElement> root;
+    restoreStep ([&] { root = HostBlock::read (data, sizeInBytes); });
 
     if (root == nullptr)
         return;
 
-    if (root->hasAttribute ("preset-name") && root->hasAttribute ("bank-name"))
-        presetRegistry.selectPreset (root->getStringAttribute ("bank-name").toStdString(),
-                                     root->getStringAttribute ("preset-name").toStdString());
+    restoreStep (
+        [&]
+        {
+            if (!root->hasAttribute ("preset-name") || !root->hasAttribute ("bank-name"))
+                return;
 
-    setBypass (root->getIntAttribute ("bypass", 0) != 0);
-    setSequencerVisible (root->getIntAttribute ("seq-visible", 1) != 0);
+            // The names are only looked up among the scanned banks, never used as a path.
+            const auto bankName = root->getStringAttribute ("bank-name").toStdString();
+            const auto presetName = root->getStringAttribute ("preset-name").toStdString();
+
+            if (bankName.empty() && presetName.empty())
+                presetRegistry.forgetSelection(); // no preset: nothing to reset
+            else
+                presetRegistry.selectPreset (bankName, presetName);
+        });
+
+    restoreStep ([&] { setBypass (XmlInput::getInt (*root, "bypass", 0) != 0); });
+    restoreStep ([&] { setSequencerVisible (XmlInput::getInt (*root, "seq-visible", 1) != 0); });
     loadFromXml (*root);
 }
 
 //==============================================================================
 std::string QuarnAudioProcessor::getPresetName (const juce::File& file)
 {
-    return file.getFileNameWithoutExtension().trim().toStdString();
+    const auto path = file.getFullPathName();
+    const int separator = path.lastIndexOfChar (juce::File::getSeparatorChar());
+    const int dot = path.lastIndexOfChar ('.');
+
+    const auto name = dot > separator + 1 ? path.substring (separator + 1, dot) : path.substring (separator + 1);
+    return name.trim().toStdString();
 }
 
 bool QuarnAudioProcessor::loadPreset (const juce::File& file)
 {
-    if (auto document = juce::XmlDocument::parse (file))
+    std::unique_ptr<juce::XmlElement> document;
+    restoreStep ([&] { document = XmlInput::parseFile (file); });
+
+    if (document == nullptr || !document->hasTagName (productName))
     {
-        loadFromXml (*document);
-        return true;
+        // Missing, unreadable, not XML or not one of our presets: the default state.
+        resetToDefault();
+        return false;
     }
 
-    resetToDefault();
-    return false;
+    loadFromXml (*document);
+    return true;
 }
 
-bool QuarnAudioProcessor::savePreset (const juce::File& file) { return createXml()->writeTo (file); }
+bool QuarnAudioProcessor::savePreset (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    if (file.isDirectory() || !folder.isDirectory())
+        return false;
+
+    // Written beside the target under a hidden name, then moved over it in one
+    // step: a failure at any point leaves the folder as it was.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return false;
+
+        createXml()->writeTo (out, juce::XmlElement::TextFormat()); // encoding "UTF-8", no DTD
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().replaceFileIn (file);
+}
 
 void QuarnAudioProcessor::resetToDefault()
 {
@@ -577,7 +703,10 @@ void QuarnAudioProcessor::resetToDefault()
     }
 
     setRunState (2);
-    sequencer.loadDefaultSequencerPreset (true);
+
+    // The default sequence would also release the lock: a locked sequencer stays as it is.
+    if (!sequencer.isSequencerLocked())
+        sequencer.loadDefaultSequencerPreset (true);
 
     if (sequencerRate->getIndex() != 6)
         *sequencerRate = 6;

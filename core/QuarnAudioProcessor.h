@@ -64,7 +64,9 @@ public:
     std::string getDefaultPresetName() override { return "DEFAULT"; }
     void resetToDefault() override;
 
+    /** The state document: parameters, run state, sequencer, macros, effect types and labels. */
     std::unique_ptr<juce::XmlElement> createXml();
+    /** Restores a state document or a preset file; other root tags change nothing. */
     void loadFromXml (const juce::XmlElement& root);
 
     //==============================================================================
@@ -137,6 +139,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 private:
+    juce::ValueTree makeParameterState (const juce::XmlElement& stored);
     void timerCallback() override { deliverPendingNotifications(); }
     void processChunk (float* left, float* right, int numSamples, int numInputs, int startSample,
                        const HostTransport& transport) noexcept;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build with the unit and host tests,
-# then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# a minute of fuzzing the state and preset readers in that same build, and the
 # concurrency tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,14 +25,31 @@ cmake --build build/release -j "$jobs"
 run ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 echo "== Sanitizer build and unit tests"
+# clang when present, so that the same build also yields the fuzz target.
+sanitize_flags=()
+if command -v clang++ >/dev/null 2>&1; then
+  sanitize_flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELT_FUZZ=ON)
+fi
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZELT_SANITIZE=ON \
-  -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF
+  -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF "${sanitize_flags[@]}"
 cmake --build build/asan -j "$jobs" --target zelt_unit_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit
 
+if [ ${#sanitize_flags[@]} -gt 0 ]; then
+  echo "== Fuzzing the state and preset readers (60 s)"
+  cmake --build build/asan -j "$jobs" --target zelt_state_fuzzer
+  # New inputs go to the first folder, never into the seeds in the source tree.
+  # A crash leaves its input in build/asan/fuzz-artifacts/ and fails the run.
+  mkdir -p build/asan/fuzz-corpus build/asan/fuzz-artifacts
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run build/asan/tests/fuzz/zelt_state_fuzzer -max_total_time=60 -timeout=10 -max_len=65536 \
+      -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build/asan/fuzz-artifacts/ \
+      build/asan/fuzz-corpus tests/fuzz/corpus
+fi
+
 echo "== ThreadSanitizer build and the tests that edit while blocks run"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELT_SANITIZE_THREAD=ON \
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DZELT_SANITIZE_THREAD=ON \
   -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF
 cmake --build build/tsan -j "$jobs" --target zelt_unit_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

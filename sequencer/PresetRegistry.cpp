@@ -23,6 +23,15 @@ void PresetRegistry::clearSelection()
     model.resetToDefault();
 }
 
+void PresetRegistry::forgetSelection()
+{
+    currentBank.clear();
+    currentPreset.clear();
+
+    for (auto* l : listeners)
+        l->presetSelected ({}, {});
+}
+
 void PresetRegistry::notifyPresetSelected (const std::string& bankName, const std::string& presetName)
 {
     currentBank = bankName;

@@ -32,6 +32,10 @@ public:
     /** Records a selection without loading anything. */
     void selectPreset (const std::string& bankName, const std::string& presetName);
     void clearSelection();
+    /** Forgets the selection without touching the processor's state, and tells
+        the listeners presetSelected with two empty names (a restored host state
+        that came from no preset). */
+    void forgetSelection();
 
     void notifyPresetSelected (const std::string& bankName, const std::string& presetName);
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace
 {
@@ -288,6 +290,112 @@ TEST_P (Vst3LaneTest, AGainLaneMovesTheLevelInTimeWithTheHost)
 
     p->setPlayHead (nullptr);
     p->releaseResources();
+}
+
+/** Every parameter that both instances have, by name, with its normalised value. */
+std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        values[param->getName (100)] = param->getValue();
+    values.erase ("Bypass"); // the VST3 module's own host parameter
+    return values;
+}
+
+/** The plug-in's own block inside what the VST3 host stores: the component state. */
+juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& vst3)
+{
+    juce::MemoryBlock hostState, component;
+    vst3.getStateInformation (hostState);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize()))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+    return component;
+}
+
+void setComponentState (juce::AudioPluginInstance& vst3, const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    vst3.setStateInformation (hostState.getData(), (int)hostState.getSize());
+}
+
+TEST (CrossModule, AStateSavedByOneModuleRestoresInTheOther)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    formats.addFormat (new juce::VSTPluginFormat());
+
+    auto load = [&] (bool vst3)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        formats.getFormat (vst3 ? 0 : 1)
+            ->findAllTypesForFile (found, (vst3 ? vst3Bundle() : vst2Module()).getFullPathName());
+        juce::String error;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        if (found.size() == 1)
+            instance = formats.createPluginInstance (*found[0], 44100.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    };
+
+    // Every parameter away from its default, the stepped ones onto legal steps
+    // (a host keeps the value it sent, the plug-in stores the step).
+    auto moveAway = [] (juce::AudioPluginInstance& p, bool firstSet)
+    {
+        const std::map<juce::String, std::pair<float, float>> stepped = {
+            { "Sync to Host", { 0.0f, 1.0f } },
+            { "Sequencer Rate", { 3.0f / 26.0f, 20.0f / 26.0f } },
+            { "Sequencer Swing", { 60.0f / 200.0f, 125.0f / 200.0f } },
+            { "BPM", { 67.5f / 979.0f, 120.0f / 979.0f } },
+            { "Sequencer Variation", { 12.3f / 100.0f, 50.0f / 100.0f } },
+        };
+
+        int i = 0;
+        for (auto* param : p.getParameters())
+        {
+            const auto name = param->getName (100);
+            if (name == "Bypass")
+                continue;
+            if (auto it = stepped.find (name); it != stepped.end())
+                param->setValueNotifyingHost (firstSet ? it->second.first : it->second.second);
+            else
+                param->setValueNotifyingHost (std::fmod ((firstSet ? 0.21f : 0.64f) + 0.137f * (float)i++, 1.0f));
+        }
+    };
+
+    for (bool fromVst3 : { true, false })
+    {
+        SCOPED_TRACE (fromVst3 ? "VST3 to VST2" : "VST2 to VST3");
+        auto source = load (fromVst3);
+        auto target = load (!fromVst3);
+        ASSERT_TRUE (source != nullptr && target != nullptr);
+        moveAway (*source, true);
+        moveAway (*target, false);
+
+        juce::MemoryBlock block;
+        if (fromVst3)
+            block = componentStateOf (*source);
+        else
+            ASSERT_TRUE (juce::VSTPluginFormat::getChunkData (source.get(), block, false));
+        ASSERT_GT (block.getSize(), 9u);
+        ASSERT_EQ (std::memcmp (block.getData(), "VC2!", 4), 0);
+
+        if (fromVst3)
+            ASSERT_TRUE (
+                juce::VSTPluginFormat::setChunkData (target.get(), block.getData(), (int)block.getSize(), false));
+        else
+            setComponentState (*target, block);
+
+        const auto expected = parameterValues (*source);
+        const auto restored = parameterValues (*target);
+        ASSERT_EQ (expected.size(), 38u);
+        ASSERT_EQ (restored.size(), 38u);
+        for (auto& [name, value] : expected)
+            EXPECT_NEAR (restored.at (name), value, 1.0e-6f) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostTest, ::testing::Values (Module{ "VST3", true }, Module{ "VST2", false }),

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+namespace quarn
+{
+
+/** Reading XML that comes from outside (host blocks, preset files, sequencer
+    files): the one place that parses such documents and turns their attribute
+    texts into numbers.
+
+    Nothing here trusts its input. The parser is our own and iterative, so no
+    document can exhaust the stack: a document that is not well-formed, holds a
+    document type declaration, an unknown entity or a mismatched end tag, nests
+    deeper than maxDepth or is not valid text gives no element at all. A number
+    that is not plain decimal text gives no value. */
+class XmlInput
+{
+public:
+    /** Deeper than any document the plug-in writes, far below what the
+        parser's recursion could survive. */
+    static constexpr int maxDepth = 64;
+    /** The largest file parseFile reads. */
+    static constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
+
+    /** Parses a document from raw bytes: UTF-8 (with or without a byte-order
+        mark) or UTF-16 with a byte-order mark. */
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** Parses a regular file of at most maxFileSize bytes. Anything else (a
+        folder, a device, a pipe, a missing or unreadable file) gives null. */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    /** Decimal integer text: optional blanks, an optional sign, digits,
+        optional blanks. Values beyond the range of int saturate. */
+    static std::optional<int> toInt (const juce::String& text);
+
+    /** A finite decimal number (an optional exponent allowed); "nan", "inf",
+        hexadecimal and anything overflowing to infinity give no value. */
+    static std::optional<double> toFiniteNumber (const juce::String& text);
+
+    /** The attribute as an integer; defaultValue when it is missing or not an integer. */
+    static int getInt (const juce::XmlElement& element, juce::StringRef attribute, int defaultValue);
+};
+
+} // namespace quarn

@@ -1,0 +1,157 @@
+#include "core/XmlInput.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using quarn::XmlInput;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> parseBytes (const std::string& bytes)
+{
+    return XmlInput::parse (bytes.data(), bytes.size());
+}
+} // namespace
+
+TEST (XmlInput, ReadsWhatTheFrameworkWrites)
+{
+    juce::XmlElement root ("Zelt");
+    root.setAttribute ("label1", juce::String (juce::CharPointer_UTF8 ("a&b<c>\"d\"\n\te \xc3\xa9\xe2\x82\xac")));
+    root.createNewChildElement ("macro1")->addTextElement ("gain-in effect1-param2 ");
+    root.createNewChildElement ("effect1")->setAttribute ("type", 7);
+
+    for (auto format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine().withoutHeader() })
+    {
+        auto parsed = XmlInput::parse (root.toString (format));
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_TRUE (parsed->isEquivalentTo (&root, false));
+    }
+}
+
+TEST (XmlInput, AcceptsTheOrdinaryFormsOfADocument)
+{
+    const char* text = "\xEF\xBB\xBF<?xml version='1.0'?>\r\n<!-- a comment -->\n"
+                       "<r a='single' b=\"&#65;&#x42;&apos;\"><?pi x?><c><![CDATA[<raw>&]]></c>\r\n"
+                       "<d>one\r\ntwo &lt;&amp;&gt;</d><!-- --><e/></r> trailing";
+    auto r = parseBytes (text);
+    ASSERT_NE (r, nullptr);
+    EXPECT_EQ (r->getStringAttribute ("a"), "single");
+    EXPECT_EQ (r->getStringAttribute ("b"), "AB'");
+    EXPECT_EQ (r->getChildByName ("c")->getAllSubText(), "<raw>&");
+    EXPECT_EQ (r->getChildByName ("d")->getAllSubText(), "one\ntwo <&>");
+    EXPECT_NE (r->getChildByName ("e"), nullptr);
+
+    // UTF-16 with a byte-order mark
+    const std::string utf16 ("\xFF\xFE<\0r\0/\0>\0", 10);
+    auto u = parseBytes (utf16);
+    ASSERT_NE (u, nullptr);
+    EXPECT_TRUE (u->hasTagName ("r"));
+}
+
+TEST (XmlInput, RefusesMalformedDocuments)
+{
+    const std::vector<std::string> cases = {
+        "",
+        "   ",
+        "<",
+        "<r",
+        "<r>",
+        "<r a=1/>",
+        "<1r/>",
+        "<r -a='1'/>",
+        "<r a='1\"/>",
+        "<r a='<'/>",
+        "<r a='1'b='2'/>",
+        "<r></s>",
+        "<r><s></r>",
+        "<r>&#0;</r>",
+        "<r>&#xD800;</r>",
+        "<r>&#x110000;</r>",
+        "<r>&nbsp;</r>",
+        "<r>& </r>",
+        "<r><![CDATA[never closed</r>",
+        "<r><!-- never closed</r>",
+        "<!DOCTYPE r><r/>",
+        "<r><!ELEMENT r ANY></r>",
+        std::string ("<r a='\0'/>", 9),
+        "<r a='\xC3'/>",
+        "text",
+        "<r/" + std::string (5, '\xFF'),
+    };
+
+    for (auto& text : cases)
+        EXPECT_EQ (parseBytes (text), nullptr) << text;
+}
+
+TEST (XmlInput, NestingIsBounded)
+{
+    auto nested = [] (int depth)
+    { return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth); };
+
+    EXPECT_NE (XmlInput::parse (nested (XmlInput::maxDepth)), nullptr);
+    EXPECT_EQ (XmlInput::parse (nested (XmlInput::maxDepth + 1)), nullptr);
+    EXPECT_EQ (XmlInput::parse (nested (1000000)), nullptr);
+}
+
+TEST (XmlInput, NumbersArePlainDecimalText)
+{
+    const std::vector<std::pair<const char*, std::optional<int>>> integers = {
+        { "0", 0 },
+        { " 12 ", 12 },
+        { "+3", 3 },
+        { "-7", -7 },
+        { "", {} },
+        { "-", {} },
+        { "1.0", {} },
+        { "1e3", {} },
+        { "0x10", {} },
+        { "12abc", {} },
+        { "1 2", {} },
+        { "99999999999", INT_MAX },
+        { "-99999999999", INT_MIN },
+        { "2147483647", INT_MAX },
+        { "-2147483648", INT_MIN },
+    };
+    for (auto& [text, value] : integers)
+        EXPECT_EQ (XmlInput::toInt (text), value) << text;
+
+    const std::vector<std::pair<const char*, std::optional<double>>> numbers = {
+        { "0.5", 0.5 }, { "-1.25e2", -125.0 }, { ".5", 0.5 },  { "5.", 5.0 },   { " 1 ", 1.0 },
+        { "nan", {} },  { "inf", {} },         { "-inf", {} }, { "1e999", {} }, { "1e", {} },
+        { ".", {} },    { "0x1p3", {} },       { "1,5", {} },  { "", {} },
+    };
+    for (auto& [text, value] : numbers)
+        EXPECT_EQ (XmlInput::toFiniteNumber (text), value) << text;
+
+    auto element = juce::parseXML ("<e a=\"5\" b=\"x\"/>");
+    EXPECT_EQ (XmlInput::getInt (*element, "a", 9), 5);
+    EXPECT_EQ (XmlInput::getInt (*element, "b", 9), 9);
+    EXPECT_EQ (XmlInput::getInt (*element, "c", 9), 9);
+}
+
+TEST (XmlInput, FilesAreReadOnlyWhenTheyAreSmallRegularFiles)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zelt-xml-input", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto good = folder.getChildFile ("good.xml");
+    ASSERT_TRUE (good.replaceWithText ("<r/>"));
+    EXPECT_NE (XmlInput::parseFile (good), nullptr);
+
+    EXPECT_EQ (XmlInput::parseFile (folder), nullptr);
+    EXPECT_EQ (XmlInput::parseFile (folder.getChildFile ("missing.xml")), nullptr);
+    EXPECT_EQ (XmlInput::parseFile (juce::File ("/dev/zero")), nullptr); // would never end
+
+    const auto big = folder.getChildFile ("big.xml");
+    {
+        juce::FileOutputStream out (big);
+        out << "<r>";
+        out.writeRepeatedByte (' ', (size_t)XmlInput::maxFileSize);
+        out << "</r>";
+    }
+    EXPECT_EQ (XmlInput::parseFile (big), nullptr);
+
+    folder.deleteRecursively();
+}
