@@ -90,7 +90,7 @@ QuarnAudioProcessor::QuarnAudioProcessor()
     auto bindLane = [this] (int laneIndex, const juce::String& id)
     {
         if (auto* lane = sequencer.getParameterLane (laneIndex))
-            lane->setDestination (id);
+            lane->setDestination (findModulationParameter (id));
     };
 
     gainIn = floatParam ("gain-in");
