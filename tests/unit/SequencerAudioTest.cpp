@@ -3,37 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 using namespace zelt::test;
 
-//==============================================================================
-// Counts the allocations made while counting is switched on (on any thread).
-namespace
+namespace zelt::test
 {
-std::atomic<bool> countingAllocations{ false };
-std::atomic<long> allocationCount{ 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+/** Counts the allocations that processBlock makes (RealtimeSafetyTest.cpp). */
+int allocationsWhileProcessing (quarn::QuarnAudioProcessor& p, int blockSize, int numBlocks);
+} // namespace zelt::test
 
 namespace
 {
@@ -44,7 +22,7 @@ struct TestPlayHead : juce::AudioPlayHead
     {
         PositionInfo info;
         info.setBpm (bpm);
-        info.setPpqPosition (ppq);
+        info.setPpqPosition (ppq + position);
         info.setIsPlaying (playing);
         info.setTimeSignature (TimeSignature{ 4, 4 });
         return info;
@@ -52,6 +30,20 @@ struct TestPlayHead : juce::AudioPlayHead
 
     double bpm = 120.0, ppq = 0.0;
     bool playing = true;
+    mutable double position = 0.0;
+};
+
+/** A play head that moves on by a block each time the processor reads it. */
+struct MovingPlayHead : TestPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        auto info = TestPlayHead::getPosition();
+        position += blockSize * bpm / 60.0 / 48000.0;
+        return info;
+    }
+
+    int blockSize = 512;
 };
 
 /** A prepared processor fed by a playing host, one block at a time. */
@@ -160,7 +152,9 @@ TEST (SequencerAudio, StepTriggersWriteValueVariationAndMutes)
 TEST (SequencerAudio, NoAllocationWithEveryLaneAtTheFastestRate)
 {
     AudioRig rig (512);
+    MovingPlayHead head; // synced to a playing host
     auto& p = *rig.processor;
+    p.setPlayHead (&head);
     ClockRig::setParameter (p.sequencerRate, 0.0f); // 1/128
     ClockRig::setParameter (p.sequencerSwing, 30.0f);
     ClockRig::setParameter (p.sequencerVariation, 50.0f);
@@ -170,17 +164,10 @@ TEST (SequencerAudio, NoAllocationWithEveryLaneAtTheFastestRate)
         rig.lane (i).setEnabled (true);
         rig.lane (i).randomize();
     }
-    rig.run (4);
-    rig.output.reserve (rig.output.size() + 200 * 512);
 
-    allocationCount = 0;
-    countingAllocations = true;
-    auto probe = std::make_unique<int> (1); // the counter itself works
-    ASSERT_EQ (allocationCount.load(), 1);
-    allocationCount = 0;
-    rig.run (200);
-    countingAllocations = false;
-    EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_EQ (allocationsWhileProcessing (p, 512, 200), 0);
+    EXPECT_GT (head.position, 0.0);
+    p.setPlayHead (nullptr);
 }
 
 TEST (SequencerThreads, MessageThreadEditsLanesWhileBlocksRun)
