@@ -2,7 +2,9 @@
 // not a strict weak order. This file uses no other header of the project or of
 // the test framework, so its checked containers never meet their unchecked
 // twins in another file.
-#define _GLIBCXX_DEBUG 1
+#ifndef _GLIBCXX_DEBUG
+ #define _GLIBCXX_DEBUG 1
+#endif
 
 #include <algorithm>
 #include <random>

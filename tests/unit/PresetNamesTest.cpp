@@ -117,8 +117,10 @@ TEST (NaturalOrder, DirectionsFilesAndBanks)
     EXPECT_TRUE (quarn::comparePresetNamesNaturally ("b", "a", false));
 
     // File names compare whole, extension included; folders further up do not count.
-    EXPECT_TRUE (quarn::compareFileNamesNaturally (juce::File ("/z/2 Lead.xml"), juce::File ("/a/10 Bass.xml")));
-    EXPECT_TRUE (quarn::compareFileNamesNaturally (juce::File ("/x/Pad.a"), juce::File ("/x/Pad.b")));
+    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    EXPECT_TRUE (
+        quarn::compareFileNamesNaturally (tmp.getChildFile ("z/2 Lead.xml"), tmp.getChildFile ("a/10 Bass.xml")));
+    EXPECT_TRUE (quarn::compareFileNamesNaturally (tmp.getChildFile ("Pad.a"), tmp.getChildFile ("Pad.b")));
 
     // Bank names: plain unsigned bytes, case-sensitive, digits not read as numbers.
     EXPECT_TRUE (quarn::compareBankNames ("Bank 10", "Bank 2"));
@@ -130,8 +132,9 @@ TEST (NaturalOrder, DirectionsFilesAndBanks)
 
 TEST (PresetNames, FindSequencerPresetByExactBaseName)
 {
-    const std::vector<juce::File> files{ juce::File ("/p/init.xml"), juce::File ("/p/Init.xml"),
-                                         juce::File ("/p/Init.old.xml"), juce::File ("/p/.xml") };
+    const auto p = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("p");
+    const std::vector<juce::File> files{ p.getChildFile ("init.xml"), p.getChildFile ("Init.xml"),
+                                         p.getChildFile ("Init.old.xml"), p.getChildFile (".xml") };
 
     EXPECT_EQ (quarn::findSequencerPresetByName (files, "Init") - files.begin(), 1);
     EXPECT_EQ (quarn::findSequencerPresetByName (files, "Init.old") - files.begin(), 2);

@@ -10,6 +10,12 @@ namespace
 using quarn::PresetBank;
 using quarn::PresetRegistry;
 
+#if JUCE_WINDOWS
+constexpr bool dotNamesAreHidden = false;
+#else
+constexpr bool dotNamesAreHidden = true;
+#endif
+
 /** Loads any file holding "<preset/>", saves that text, and counts resets. */
 class FakeModel : public quarn::PresetModel
 {
@@ -127,8 +133,10 @@ TEST_F (PresetRegistryTest, CreatesBothFoldersAndOrdersBanksWithBestOfFirst)
     EXPECT_TRUE (common.isDirectory());
     EXPECT_TRUE (user.isDirectory());
 
-    for (auto name : { "Zeta", "Best of", "alpha", "Alpha", "best of", ".hidden" })
+    for (auto name : { "Zeta", "Best of", "alpha", "Alpha", "best of" })
         makeBank (common, name, {});
+    if (dotNamesAreHidden)
+        makeBank (common, ".hidden", {});
     for (auto name : { "mine", "Best of", "Lead.alt" })
         makeBank (user, name, {});
     common.getChildFile ("loose.xml").replaceWithText ("<preset/>"); // a file is no bank
@@ -158,7 +166,9 @@ TEST_F (PresetRegistryTest, AFolderThatCannotBeCreatedYieldsNoBanks)
 
 TEST_F (PresetRegistryTest, BankListsFilesInNaturalOrderEitherWay)
 {
-    makeBank (user, "B", { "1 Init.xml", "10 Lead.xml", "2 Pad.xml", ".hidden.xml", " Keys .txt" });
+    makeBank (user, "B", { "1 Init.xml", "10 Lead.xml", "2 Pad.xml", " Keys .txt" });
+    if (dotNamesAreHidden)
+        makeBank (user, "B", { ".hidden.xml" });
     user.getChildFile ("B").getChildFile ("sub").createDirectory();
     registry->rescan();
 
