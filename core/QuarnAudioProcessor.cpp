@@ -90,7 +90,7 @@ QuarnAudioProcessor::QuarnAudioProcessor()
     auto bindLane = [this] (int laneIndex, const juce::String& id)
     {
         if (auto* lane = sequencer.getParameterLane (laneIndex))
-            lane->setDestination (findModulationParameter (id));
+            lane->setDestination (id);
     };
 
     gainIn = floatParam ("gain-in");

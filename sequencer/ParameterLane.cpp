@@ -102,6 +102,11 @@ void ParameterLane::setDestination (ModulationParameter* parameter)
         notifyParameterListeners ([this, parameter] (Listener& l) { l.laneDestinationAssigned (*this, parameter); });
 }
 
+void ParameterLane::setDestination (const juce::String& parameterID)
+{
+    setDestination (sequencer.getProcessor().findModulationParameter (parameterID));
+}
+
 void ParameterLane::setDestinationByID (const std::string& parameterID)
 {
     setDestination (&sequencer.getProcessor().getModulationParameter (juce::String (parameterID)));

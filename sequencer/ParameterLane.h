@@ -55,6 +55,8 @@ public:
     /** Re-targets the lane under the processor's callback lock; the listeners
         hear about it after the lock is released. */
     void setDestination (ModulationParameter* parameter);
+    /** The buffer of a parameter ID; an ID without one leaves the lane without a destination. */
+    void setDestination (const juce::String& parameterID);
     /** Throws std::runtime_error for an ID without a modulation buffer. */
     void setDestinationByID (const std::string& parameterID);
 

@@ -332,3 +332,15 @@ TEST (SequencerClock, PiecesOfAHostBlockFollowTheHostPosition)
     EXPECT_EQ (rig.fires, (std::vector<Fire>{ { 0, 1 } }));
     EXPECT_NEAR (rig.lane().getPosition(), 1.5, 1.0e-9);
 }
+
+TEST (SequencerClock, LanesMadeAfterTheSwingWasSetAreSwungToo)
+{
+    ClockRig rig;
+    ClockRig::setParameter (rig.processor->sequencerSwing, 50.0f);
+    rig.run (512, 512);
+    rig.sequencer().loadFromXml (*rig.sequencer().createXml()); // every lane is new
+    rig.watch (0);
+    rig.fires.clear();
+    rig.run (8000, 512);
+    EXPECT_EQ (rig.fires, (std::vector<Fire>{ { 512, 0 }, { 512 + 7500, 1 } }));
+}
