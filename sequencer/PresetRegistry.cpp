@@ -1,19 +1,140 @@
 #include "sequencer/PresetRegistry.h"
 
+#include "sequencer/PresetNames.h"
+
+#include <algorithm>
+
 namespace quarn
 {
 
 PresetRegistry::PresetRegistry (PresetModel& m, juce::File common, juce::File user)
     : model (m), commonFolder (std::move (common)), userFolder (std::move (user))
 {
+    // The common folder may not be writable: not being able to create it is no error.
+    if (commonFolder.getFullPathName().isNotEmpty())
+        commonFolder.createDirectory();
+
+    if (userFolder.getFullPathName().isNotEmpty())
+        userFolder.createDirectory();
 }
 
-void PresetRegistry::rescan() {}
+PresetRegistry::~PresetRegistry() = default;
+
+void PresetRegistry::scanFolder (const juce::File& folder, bool writable,
+                                 std::vector<std::unique_ptr<PresetBank>>& into)
+{
+    if (!folder.isDirectory())
+        return;
+
+    for (const auto& child :
+         folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false, "*"))
+        into.push_back (std::make_unique<PresetBank> (*this, child, writable));
+
+    std::sort (into.begin(), into.end(),
+               [] (const auto& a, const auto& b) { return compareBankNames (a->getName(), b->getName()); });
+}
+
+void PresetRegistry::rescan()
+{
+    listeners.call ([] (Listener& l) { l.banksAboutToChange(); });
+    banks.clear();
+
+    scanFolder (commonFolder, false, banks);
+
+    const auto bestOf =
+        std::find_if (banks.begin(), banks.end(), [] (const auto& b) { return b->getName() == "Best of"; });
+
+    if (bestOf != banks.end())
+        std::rotate (banks.begin(), bestOf, std::next (bestOf));
+
+    std::vector<std::unique_ptr<PresetBank>> userBanks;
+    scanFolder (userFolder, true, userBanks);
+    std::move (userBanks.begin(), userBanks.end(), std::back_inserter (banks));
+
+    listeners.call ([] (Listener& l) { l.banksChanged(); });
+}
+
+std::string PresetRegistry::createUserBank (const std::string& bankName)
+{
+    const auto safeName = makeSafeFileName (juce::String::fromUTF8 (bankName.c_str()), NameKind::bank);
+
+    if (safeName.isEmpty() || userFolder.getFullPathName().isEmpty())
+        return {};
+
+    const auto folder = userFolder.getChildFile (safeName);
+
+    if (!isDirectChildOf (folder, userFolder))
+        return {};
+
+    userFolder.createDirectory();
+    folder.createDirectory();
+    rescan();
+
+    return folder.isDirectory() ? folder.getFileNameWithoutExtension().toStdString() : std::string();
+}
+
+PresetBank* PresetRegistry::getBankAt (int index) const noexcept
+{
+    return index >= 0 && index < getNumBanks() ? banks[(size_t)index].get() : nullptr;
+}
+
+PresetBank* PresetRegistry::getBank (const std::string& bankName) const noexcept
+{
+    for (const auto& bank : banks)
+        if (bank->getName() == bankName)
+            return bank.get();
+
+    return nullptr;
+}
+
+int PresetRegistry::getCurrentBankIndex() const noexcept
+{
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (banks[i]->getName() == currentBank)
+            return (int)i;
+
+    return -1;
+}
+
+void PresetRegistry::loadPreset (const PresetBank::Entry& entry)
+{
+    const auto file = entry.getFile();
+    currentBank = entry.getBank()->getName();
+    currentPreset = entry.getName();
+
+    // A file that cannot be loaded leaves the default state: it is not named as current.
+    if (!model.loadPreset (file))
+    {
+        currentBank.clear();
+        currentPreset.clear();
+    }
+
+    notifyPresetSelected (currentBank, currentPreset);
+}
 
 void PresetRegistry::selectPreset (const std::string& bankName, const std::string& presetName)
 {
+    if (bankName.empty() && presetName.empty())
+        return makeCurrent ({}, {});
+
+    const auto* bank = getBank (bankName);
+    bool found = false;
+
+    if (bank != nullptr)
+        for (int i = 0; i < bank->getNumPresets() && !found; ++i)
+            found = bank->getEntry (i)->getName() == presetName;
+
+    if (!found)
+        return clearSelection();
+
+    makeCurrent (bankName, presetName);
+}
+
+void PresetRegistry::makeCurrent (const std::string& bankName, const std::string& presetName)
+{
     currentBank = bankName;
     currentPreset = presetName;
+    notifyPresetSelected (currentBank, currentPreset);
 }
 
 void PresetRegistry::clearSelection()
@@ -21,6 +142,57 @@ void PresetRegistry::clearSelection()
     currentBank.clear();
     currentPreset.clear();
     model.resetToDefault();
+    notifyPresetSelected ({}, {});
+}
+
+void PresetRegistry::selectNextPreset()
+{
+    if (banks.empty())
+        return;
+
+    // A current preset whose bank is no longer listed counts as no preset.
+    const auto bankIndex = currentPreset.empty() ? -1 : getCurrentBankIndex();
+
+    if (bankIndex >= 0)
+    {
+        const auto& bank = *banks[(size_t)bankIndex];
+
+        if (const auto* entry = bank.getEntry (bank.getCurrentPresetIndex() + 1))
+            return loadPreset (*entry);
+    }
+
+    for (auto i = (size_t)(bankIndex + 1); i < banks.size(); ++i)
+        if (const auto* entry = banks[i]->getEntry (0))
+            return loadPreset (*entry);
+
+    if (bankIndex >= 0)
+        clearSelection();
+}
+
+void PresetRegistry::selectPreviousPreset()
+{
+    if (banks.empty())
+        return;
+
+    const auto bankIndex = currentPreset.empty() ? -1 : getCurrentBankIndex();
+    const auto start = bankIndex >= 0 ? bankIndex : getNumBanks();
+
+    if (bankIndex >= 0)
+    {
+        const auto& bank = *banks[(size_t)bankIndex];
+        const auto index = bank.getCurrentPresetIndex() - 1;
+
+        if (index >= 0)
+            if (const auto* entry = bank.getEntry (index))
+                return loadPreset (*entry);
+    }
+
+    for (auto i = start - 1; i >= 0; --i)
+        if (const auto* entry = banks[(size_t)i]->getEntry (banks[(size_t)i]->getNumPresets() - 1))
+            return loadPreset (*entry);
+
+    if (bankIndex >= 0)
+        clearSelection();
 }
 
 void PresetRegistry::forgetSelection()
@@ -34,11 +206,10 @@ void PresetRegistry::forgetSelection()
 
 void PresetRegistry::notifyPresetSelected (const std::string& bankName, const std::string& presetName)
 {
-    currentBank = bankName;
-    currentPreset = presetName;
-
-    for (auto* l : listeners)
-        l->presetSelected (bankName, presetName);
+    // Copies: a listener may change the selection that the names came from.
+    const auto bank = bankName;
+    const auto preset = presetName;
+    listeners.call ([&] (Listener& l) { l.presetSelected (bank, preset); });
 }
 
 } // namespace quarn

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "core/PresetModel.h"
+#include "sequencer/PresetBank.h"
 
 #include <juce_core/juce_core.h>
 
-#include <set>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace quarn
 {
 
-/** The plug-in preset banks of the common and the user presets folders, and
-    the current selection. */
+/** The plug-in preset banks of the common (read-only) and the user presets
+    folders, and the current selection: a bank name and a preset name. A bank
+    or preset is found again by name whenever it is needed. Message thread
+    only. */
 class PresetRegistry
 {
 public:
@@ -19,34 +23,80 @@ public:
     {
     public:
         virtual ~Listener() = default;
+        /** Both names are empty when the selection was cleared. */
         virtual void presetSelected (const std::string& /*bankName*/, const std::string& /*presetName*/) {}
+        /** The banks are about to be destroyed: drop every pointer to a bank or an entry. */
+        virtual void banksAboutToChange() {}
+        virtual void banksChanged() {}
     };
 
+    /** Creates both folders when they are missing (failing to is not an error);
+        does not scan. */
     PresetRegistry (PresetModel& model, juce::File commonPresetsFolder, juce::File userPresetsFolder);
+    ~PresetRegistry();
 
+    /** Rebuilds the banks: the common folder's first ("Best of" at the front),
+        then the user folder's, each sorted by name. Keeps the selection names. */
     void rescan();
+
+    /** Creates a user bank folder for the name (made safe) and rescans. Returns
+        the name of the bank that holds the folder, or an empty text when the
+        name was refused or the folder could not be made. */
+    std::string createUserBank (const std::string& bankName);
+
+    int getNumBanks() const noexcept { return (int)banks.size(); }
+    /** The bank at index, nullptr when there is none. */
+    PresetBank* getBankAt (int index) const noexcept;
+    /** The first bank (list order) of that name, nullptr when there is none. */
+    PresetBank* getBank (const std::string& bankName) const noexcept;
+    /** The index of the first bank named as the current bank, -1 when none. */
+    int getCurrentBankIndex() const noexcept;
 
     std::string getCurrentBankName() const { return currentBank; }
     std::string getCurrentPresetName() const { return currentPreset; }
 
-    /** Records a selection without loading anything. */
+    /** Loads an entry of one of the banks and makes it current. A file that
+        cannot be loaded leaves the default state and no selection. */
+    void loadPreset (const PresetBank::Entry& entry);
+
+    /** Makes a bank's preset current without loading anything; a bank or
+        preset that is not listed clears the selection (and resets the
+        processor). Two empty names only clear the selection. */
     void selectPreset (const std::string& bankName, const std::string& presetName);
+
+    /** Forgets the selection and resets the processor to its default state. */
     void clearSelection();
     /** Forgets the selection without touching the processor's state, and tells
         the listeners presetSelected with two empty names (a restored host state
         that came from no preset). */
     void forgetSelection();
 
+    /** Steps through every preset of every bank, then the default state. */
+    void selectNextPreset();
+    void selectPreviousPreset();
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    /** Tells the listeners presetSelected; the selection is not changed. */
     void notifyPresetSelected (const std::string& bankName, const std::string& presetName);
 
-    void addListener (Listener* l) { listeners.insert (l); }
-    void removeListener (Listener* l) { listeners.erase (l); }
+    PresetModel& getModel() const noexcept { return model; }
 
 private:
+    friend class PresetBank;
+
+    /** Records the names as current and announces them, loading nothing. */
+    void makeCurrent (const std::string& bankName, const std::string& presetName);
+    void scanFolder (const juce::File& folder, bool writable, std::vector<std::unique_ptr<PresetBank>>& into);
+
     PresetModel& model;
+    ListenerSet<Listener> listeners;
     juce::File commonFolder, userFolder;
+    std::vector<std::unique_ptr<PresetBank>> banks;
     std::string currentBank, currentPreset;
-    std::set<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetRegistry)
 };
 
 } // namespace quarn

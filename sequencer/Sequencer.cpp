@@ -1,5 +1,6 @@
 #include "sequencer/Sequencer.h"
 
+#include "core/Constants.h"
 #include "core/ModulationParameter.h"
 #include "core/QuarnAudioProcessor.h"
 
@@ -24,8 +25,6 @@ double wrapPosition (double x, double span) noexcept
     return wrapped < span ? wrapped : 0.0;
 }
 
-const char* const defaultDestinations[Sequencer::numDefaultLanes] = { "gain-in", "gain-out", "knob1", "knob2",  "knob3",
-                                                                      "knob4",   "knob5",    "knob6", "dry-wet" };
 } // namespace
 
 Sequencer::Sequencer (QuarnAudioProcessor& owner) : processor (owner), noteLanes (*this)
@@ -33,8 +32,13 @@ Sequencer::Sequencer (QuarnAudioProcessor& owner) : processor (owner), noteLanes
     for (auto& m : stepMutes)
         m.store (false);
 
+    // The common folder may not be writable: failing to create it is no error.
+    sequencerPresetsFolder().createDirectory();
+
     for (int i = 0; i < numDefaultLanes; ++i)
         addLane();
+
+    scanSequencerPresets();
 }
 
 Sequencer::~Sequencer() { removeAllLanes(); }
@@ -267,39 +271,6 @@ void Sequencer::loadFromXml (const juce::XmlElement& element)
     const auto mutes = element.getStringAttribute ("mutes");
     for (int step = 0; step < numSteps; ++step)
         setStepMute (step, step < mutes.length() && mutes[step] == '1');
-}
-
-void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
-{
-    setSequencerLocked (false);
-
-    for (int step = 0; step < numSteps; ++step)
-        setStepMute (step, false);
-
-    setOffset (0);
-    setLength (numSteps);
-
-    // The default sequence has the nine lanes the processor starts with.
-    bool defaultLanes = getNumLanes() == numDefaultLanes;
-    for (int i = 0; defaultLanes && i < numDefaultLanes; ++i)
-        defaultLanes = lanes[(size_t)i]->getDestination() == processor.findModulationParameter (defaultDestinations[i]);
-
-    if (!defaultLanes)
-    {
-        removeAllLanes();
-
-        for (auto* id : defaultDestinations)
-            addLane()->setDestination (juce::String (id));
-    }
-
-    for (auto& l : lanes)
-        l->applyDefaultShape();
-
-    for (int index : { 0, 1, 8 })
-        if (auto* lane = getParameterLane (index))
-            lane->setEnabled (false);
-
-    notify ([fromProcessorReset] (Listener& l) { l.sequencerPresetChanged ({}, fromProcessorReset); });
 }
 
 //==============================================================================

@@ -106,9 +106,38 @@ public:
         Every number is bounded; nothing read from the element can throw. */
     void loadFromXml (const juce::XmlElement& element);
 
-    /** The default sequence: open mutes, the full range, and every lane in its
-        default shape, the lanes of the gains and of the master mix disabled. */
+    //==============================================================================
+    // Sequencer presets: the ".xml" files of sequencerPresetsFolder, listed once
+    // when the sequencer is built, and one file on the user's desktop.
+
+    /** Relists the presets folder (files ending in ".xml", any case) in natural order. */
+    void scanSequencerPresets();
+    /** The names of the listed presets whose files still exist (the others are dropped). */
+    std::vector<std::string> getSequencerPresetNames();
+    /** The name of the preset loaded last, empty for the default sequence. */
+    std::string getCurrentSequencerPresetName() const;
+
+    /** Unlock, then load the next preset that can be read; after the last, the
+        default sequence. Files that cannot be read are skipped. */
+    void loadNextSequencerPreset();
+    void loadPreviousSequencerPreset();
+    /** Loads the first preset of that name (the lock stays as it is); an unknown
+        name loads the default. A file that cannot be read changes nothing. */
+    void loadSequencerPreset (const std::string& name);
+
+    /** The default sequence: unlocked, open mutes, the full range, and every lane
+        in its default shape, lanes 0, 1 and 8 disabled. The lanes stay: their
+        number and destinations do not change. */
     void loadDefaultSequencerPreset (bool fromProcessorReset);
+
+    /** "sequencer-preset.xml" on the user's desktop. */
+    static juce::File getDesktopPresetFile();
+    /** Writes the sequence to the desktop file (creating the desktop folder when
+        needed, replacing the file only once the new one is complete). */
+    bool saveSequencerPresetToDesktop() const;
+    /** Reads the desktop file into the sequence; a file that cannot be read
+        changes nothing. Touches neither the current preset nor the lock. */
+    bool loadSequencerPresetFromDesktop();
 
     /** The rate and polarity of the lane copied last, for pasting. */
     std::unique_ptr<int> copiedLaneRate;
@@ -144,6 +173,10 @@ public:
     static double stepsPerBeat (int rateIndex) noexcept;
 
 private:
+    /** Parses the file first: false (and the lanes untouched) when it is no XML. */
+    bool loadSequencerPresetFile (const juce::File& file);
+    void loadListedPreset (const juce::File& file);
+
     void laneDestinationAssigned (ParameterLane&, ModulationParameter*) override;
     void laneDestinationRemoved (ParameterLane&, ModulationParameter*) override;
 
@@ -180,6 +213,8 @@ private:
     std::array<std::atomic<bool>, numSteps> stepMutes{};
     std::atomic<int> offset{ 0 }, length{ numSteps };
     NoteLanes noteLanes;
+    std::vector<juce::File> presetFiles;
+    std::unique_ptr<juce::File> currentPreset;
     bool parameterLanesVisible = true;
     bool noteLanesVisible = false;
     bool locked = false;

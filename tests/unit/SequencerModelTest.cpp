@@ -306,20 +306,23 @@ TEST (SequencerModel, LockAndTheDefaultSequence)
     EXPECT_FALSE (seq.isSequencerLocked());
     EXPECT_NE (seq.getLane (4).getStepValue (0), 0.0f);
 
-    // A three-lane sequence, then the default: nine lanes again, in their default shape.
+    // A three-lane sequence, then the default: the three lanes stay with their
+    // destinations, take the default shape, and lanes 0 and 1 are disabled.
     seq.loadFromXml (*parse (R"(<sequencer><parameter destination="knob3"/><parameter/><parameter/></sequencer>)"));
+    seq.getLane (2).setStepValue (3, 0.7f);
     seq.setOffset (5);
     seq.setStepMute (9, true);
     rec.events.clear();
     seq.loadDefaultSequencerPreset (true);
 
-    ASSERT_EQ (seq.getNumLanes(), 9);
+    ASSERT_EQ (seq.getNumLanes(), 3);
     EXPECT_EQ (seq.getOffset(), 0);
     EXPECT_FALSE (seq.isStepMuted (9));
-    EXPECT_EQ (seq.getLane (4).getDestination(), &p->getModulationParameter ("knob3"));
-    EXPECT_EQ (p->getModulationParameter ("knob3").getModulator(), &seq.getLane (4));
+    EXPECT_EQ (seq.getLane (0).getDestination(), &p->getModulationParameter ("knob3"));
     EXPECT_FALSE (seq.getLane (0).isEnabled());
-    EXPECT_TRUE (seq.getLane (4).isEnabled());
+    EXPECT_FALSE (seq.getLane (1).isEnabled());
+    EXPECT_TRUE (seq.getLane (2).isEnabled());
+    EXPECT_EQ (seq.getLane (2).getStepValue (3), 0.0f);
     EXPECT_EQ (rec.events.back(), "preset '' reset");
     EXPECT_EQ (std::count (rec.events.begin(), rec.events.end(), "locked"), 0);
 }

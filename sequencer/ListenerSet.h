@@ -1,0 +1,46 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+namespace quarn
+{
+
+/** Listeners in the order they were added. A listener may add or remove
+    listeners (itself included) while being called: one removed during a call
+    is not called afterwards, one added during a call waits for the next. */
+template <typename ListenerType>
+class ListenerSet
+{
+public:
+    void add (ListenerType* l)
+    {
+        if (l != nullptr && !contains (l))
+            listeners.push_back (l);
+    }
+
+    void remove (ListenerType* l)
+    {
+        listeners.erase (std::remove (listeners.begin(), listeners.end(), l), listeners.end());
+    }
+
+    bool contains (ListenerType* l) const
+    {
+        return std::find (listeners.begin(), listeners.end(), l) != listeners.end();
+    }
+
+    template <typename Callback>
+    void call (Callback&& callback)
+    {
+        const auto snapshot = listeners;
+
+        for (auto* l : snapshot)
+            if (contains (l))
+                callback (*l);
+    }
+
+private:
+    std::vector<ListenerType*> listeners;
+};
+
+} // namespace quarn

@@ -1,0 +1,153 @@
+#include "sequencer/PresetBank.h"
+
+#include "sequencer/PresetNames.h"
+#include "sequencer/PresetRegistry.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quarn
+{
+
+PresetBank::PresetBank (PresetRegistry& registry, juce::File bankFolder, bool isWritableBank)
+    : owner (registry), folder (std::move (bankFolder)), writable (isWritableBank),
+      name (folder.getFileNameWithoutExtension().toStdString())
+{
+    rescan (true);
+}
+
+const PresetBank::Entry* PresetBank::getEntry (int index) const noexcept
+{
+    return index >= 0 && index < getNumPresets() ? entries[(size_t)index].get() : nullptr;
+}
+
+void PresetBank::rescan (bool notify)
+{
+    entries.clear();
+
+    if (folder.isDirectory())
+        for (const auto& file :
+             folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*"))
+            entries.push_back (std::make_unique<Entry> (*this, file, owner.getModel().getPresetName (file)));
+
+    std::sort (entries.begin(), entries.end(),
+               [forwards = sortForwards] (const auto& a, const auto& b)
+               { return comparePresetNamesNaturally (a->getName(), b->getName(), forwards); });
+
+    if (notify)
+        listeners.call ([] (Listener& l) { l.presetsChanged(); });
+}
+
+int PresetBank::getCurrentPresetIndex() const
+{
+    if (owner.currentPreset.empty() || owner.currentBank != name)
+        return -1;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]->getName() == owner.currentPreset)
+            return (int)i;
+
+    return -1;
+}
+
+bool PresetBank::isCurrent (const std::string& presetName) const
+{
+    return !owner.currentPreset.empty() && owner.currentBank == name && owner.currentPreset == presetName;
+}
+
+const PresetBank::Entry* PresetBank::findEntry (const std::string& presetName) const
+{
+    for (const auto& entry : entries)
+        if (entry->getName() == presetName)
+            return entry.get();
+
+    return nullptr;
+}
+
+bool PresetBank::ownsEntry (const Entry& entry) const noexcept
+{
+    return std::any_of (entries.begin(), entries.end(), [&entry] (const auto& e) { return e.get() == &entry; });
+}
+
+bool PresetBank::loadByName (const std::string& presetName)
+{
+    if (const auto* entry = findEntry (presetName))
+    {
+        owner.loadPreset (*entry);
+        return true;
+    }
+
+    return false;
+}
+
+void PresetBank::addPreset (const std::string& presetName)
+{
+    if (!writable || !folder.isDirectory())
+        return;
+
+    const auto file = findFreePresetFile (folder, presetName);
+
+    if (file == juce::File() || !owner.getModel().savePreset (file))
+        return;
+
+    rescan (true);
+
+    // Load the new file itself: another file of the bank may bear the same
+    // preset name (Pad.txt next to Pad.xml).
+    for (const auto& entry : entries)
+        if (entry->getFile() == file)
+            return owner.loadPreset (*entry);
+
+    loadByName (owner.getModel().getPresetName (file));
+}
+
+void PresetBank::renamePreset (const Entry& entry, const std::string& newName)
+{
+    if (!writable || !ownsEntry (entry))
+        return;
+
+    const auto source = entry.getFile();
+    const auto wasCurrent = isCurrent (entry.getName());
+    const auto target = findFreePresetFile (folder, newName);
+    const auto moved =
+        target != juce::File() && isDirectChildOf (source, folder) && moveFileWithoutReplacing (source, target);
+
+    rescan (true);
+
+    // The sound stays as it is: only the name under which it is current changes.
+    if (moved && wasCurrent)
+        owner.makeCurrent (name, owner.getModel().getPresetName (target));
+}
+
+void PresetBank::deletePreset (const Entry& entry)
+{
+    if (!writable || !ownsEntry (entry))
+        return;
+
+    const auto file = entry.getFile();
+    const auto oldIndex = getCurrentPresetIndex();
+    const auto wasCurrent = isCurrent (entry.getName());
+    const auto deleted = isDirectChildOf (file, folder) && file.existsAsFile() && file.deleteFile() && !file.exists();
+
+    rescan (true);
+
+    if (!deleted || !wasCurrent)
+        return;
+
+    if (entries.empty())
+        return owner.clearSelection();
+
+    const auto index = oldIndex <= 0 ? 0 : std::min (oldIndex - 1, getNumPresets() - 1);
+    owner.loadPreset (*entries[(size_t)index]);
+}
+
+void PresetBank::selectPresetByName (const std::string& presetName)
+{
+    if (presetName.empty())
+        return owner.clearSelection();
+
+    if (!loadByName (presetName))
+        throw std::runtime_error ("Could not find a preset with name: " + presetName);
+}
+
+} // namespace quarn

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "sequencer/ListenerSet.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarn
+{
+
+class PresetRegistry;
+
+/** One bank folder of plug-in preset files. Banks are created and owned by the
+    PresetRegistry; every rescan rebuilds the entries, so a pointer to an entry
+    is valid only until the bank's next rescan (listeners hear presetsChanged).
+    Message thread only. */
+class PresetBank
+{
+public:
+    /** One preset file of the bank. */
+    class Entry
+    {
+    public:
+        Entry (PresetBank& owner, juce::File presetFile, std::string presetName)
+            : bank (&owner), file (std::move (presetFile)), name (std::move (presetName))
+        {
+        }
+
+        PresetBank* getBank() const noexcept { return bank; }
+        const juce::File& getFile() const noexcept { return file; }
+        /** The preset name: the file's base name, trimmed. */
+        const std::string& getName() const noexcept { return name; }
+
+    private:
+        PresetBank* bank;
+        juce::File file;
+        std::string name;
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetsChanged() {}
+    };
+
+    PresetBank (PresetRegistry& owner, juce::File folder, bool writable);
+
+    /** The base name of the bank folder. */
+    const std::string& getName() const noexcept { return name; }
+    const juce::File& getFolder() const noexcept { return folder; }
+    bool isWritable() const noexcept { return writable; }
+
+    int getNumPresets() const noexcept { return (int)entries.size(); }
+    /** The entry at index in list order, nullptr when there is none. */
+    const Entry* getEntry (int index) const noexcept;
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    /** The direction of the natural order; takes effect at the next rescan. */
+    void setSortForwards (bool forwards) noexcept { sortForwards = forwards; }
+    bool isSortForwards() const noexcept { return sortForwards; }
+
+    /** Relists the folder's files (hidden files and subfolders left out). */
+    void rescan (bool notify);
+
+    /** The index of the first entry named as the registry's current preset,
+        when this bank is the current bank; -1 otherwise. */
+    int getCurrentPresetIndex() const;
+
+    /** Saves the processor's state as a new preset file of this bank (never
+        replacing a file) and makes it current. Read-only banks refuse. */
+    void addPreset (const std::string& presetName);
+
+    /** Renames the entry's file to a new name that does not exist yet (always
+        ending in ".xml"). Renaming the current preset keeps the sound and makes
+        the new name current. Read-only banks refuse. */
+    void renamePreset (const Entry& entry, const std::string& newName);
+
+    /** Deletes the entry's file; when it was current, the neighbouring preset
+        is loaded (or the default state, when the bank is left empty). Read-only
+        banks refuse. */
+    void deletePreset (const Entry& entry);
+
+    /** Loads the first entry of that name and makes it current; an empty name
+        clears the selection. Throws std::runtime_error when no entry has the
+        name. */
+    void selectPresetByName (const std::string& presetName);
+
+private:
+    bool isCurrent (const std::string& presetName) const;
+    const Entry* findEntry (const std::string& presetName) const;
+    bool ownsEntry (const Entry& entry) const noexcept;
+    /** Loads the named entry if there is one; never throws. */
+    bool loadByName (const std::string& presetName);
+
+    PresetRegistry& owner;
+    juce::File folder;
+    ListenerSet<Listener> listeners;
+    bool writable;
+    bool sortForwards = true;
+    std::string name;
+    std::vector<std::unique_ptr<Entry>> entries;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetBank)
+};
+
+} // namespace quarn

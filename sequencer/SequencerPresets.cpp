@@ -1,0 +1,168 @@
+// The sequencer-preset operations of Sequencer: the listed preset files, the
+// default sequence and the desktop file.
+
+#include "sequencer/Sequencer.h"
+
+#include "core/Constants.h"
+#include "sequencer/PresetNames.h"
+
+#include <algorithm>
+
+namespace quarn
+{
+
+void Sequencer::scanSequencerPresets()
+{
+    presetFiles.clear();
+
+    // Listed by hand: a wildcard would match ".xml" only in that case on some systems.
+    for (const auto& file : sequencerPresetsFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.hasFileExtension (".xml"))
+            presetFiles.push_back (file);
+
+    std::sort (presetFiles.begin(), presetFiles.end(), compareFileNamesNaturally);
+}
+
+std::vector<std::string> Sequencer::getSequencerPresetNames()
+{
+    presetFiles.erase (
+        std::remove_if (presetFiles.begin(), presetFiles.end(), [] (const juce::File& f) { return !f.existsAsFile(); }),
+        presetFiles.end());
+
+    std::vector<std::string> names;
+    names.reserve (presetFiles.size());
+
+    for (const auto& file : presetFiles)
+        names.push_back (file.getFileNameWithoutExtension().toStdString());
+
+    return names;
+}
+
+std::string Sequencer::getCurrentSequencerPresetName() const
+{
+    return currentPreset != nullptr ? currentPreset->getFileNameWithoutExtension().toStdString() : std::string();
+}
+
+bool Sequencer::loadSequencerPresetFile (const juce::File& file)
+{
+    const auto document = juce::XmlDocument::parse (file);
+
+    if (document == nullptr)
+        return false;
+
+    loadFromXml (*document);
+    return true;
+}
+
+void Sequencer::loadListedPreset (const juce::File& file)
+{
+    currentPreset = std::make_unique<juce::File> (file);
+    const auto name = getCurrentSequencerPresetName();
+    notify ([&name] (Listener& l) { l.sequencerPresetChanged (name, false); });
+}
+
+void Sequencer::loadNextSequencerPreset()
+{
+    setSequencerLocked (false);
+
+    size_t start = 0;
+
+    if (currentPreset != nullptr)
+    {
+        const auto it = std::find (presetFiles.begin(), presetFiles.end(), *currentPreset);
+
+        // A current preset dropped from the list has no successor: start over.
+        if (it != presetFiles.end())
+            start = (size_t)std::distance (presetFiles.begin(), it) + 1;
+    }
+
+    for (auto i = start; i < presetFiles.size(); ++i)
+    {
+        const auto file = presetFiles[i];
+
+        if (loadSequencerPresetFile (file))
+            return loadListedPreset (file);
+    }
+
+    // Past the last preset comes the default; from the default with nothing
+    // readable in the list, nothing changes.
+    if (currentPreset != nullptr)
+        loadDefaultSequencerPreset (false);
+}
+
+void Sequencer::loadPreviousSequencerPreset()
+{
+    setSequencerLocked (false);
+
+    auto end = presetFiles.size(); // one past the first candidate, counting down
+
+    if (currentPreset != nullptr)
+    {
+        const auto it = std::find (presetFiles.begin(), presetFiles.end(), *currentPreset);
+
+        if (it != presetFiles.end())
+            end = (size_t)std::distance (presetFiles.begin(), it);
+    }
+
+    for (auto i = end; i > 0; --i)
+    {
+        const auto file = presetFiles[i - 1];
+
+        if (loadSequencerPresetFile (file))
+            return loadListedPreset (file);
+    }
+
+    if (currentPreset != nullptr)
+        loadDefaultSequencerPreset (false);
+}
+
+void Sequencer::loadSequencerPreset (const std::string& name)
+{
+    const auto it = findSequencerPresetByName (presetFiles, name);
+
+    if (it == presetFiles.end())
+        return loadDefaultSequencerPreset (false);
+
+    const auto file = *it;
+
+    if (loadSequencerPresetFile (file))
+        loadListedPreset (file);
+}
+
+void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
+{
+    setSequencerLocked (false);
+    currentPreset.reset();
+
+    for (int step = 0; step < numSteps; ++step)
+        setStepMute (step, false);
+
+    setOffset (0);
+    setLength (numSteps);
+
+    for (auto& lane : lanes)
+        lane->applyDefaultShape();
+
+    for (int index : { 0, 1, 8 })
+        if (auto* lane = getParameterLane (index))
+            lane->setEnabled (false);
+
+    notify ([fromProcessorReset] (Listener& l) { l.sequencerPresetChanged ({}, fromProcessorReset); });
+}
+
+juce::File Sequencer::getDesktopPresetFile() { return desktopFolder().getChildFile ("sequencer-preset.xml"); }
+
+bool Sequencer::saveSequencerPresetToDesktop() const
+{
+    const auto file = getDesktopPresetFile();
+
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+
+    // Written to a temporary file first, which then replaces the old one.
+    return createXml()->writeTo (file, juce::XmlElement::TextFormat());
+}
+
+bool Sequencer::loadSequencerPresetFromDesktop() { return loadSequencerPresetFile (getDesktopPresetFile()); }
+
+} // namespace quarn
