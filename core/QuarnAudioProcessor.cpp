@@ -617,10 +617,8 @@ void QuarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes
             const auto bankName = root->getStringAttribute ("bank-name").toStdString();
             const auto presetName = root->getStringAttribute ("preset-name").toStdString();
 
-            if (bankName.empty() && presetName.empty())
-                presetRegistry.forgetSelection(); // no preset: nothing to reset
-            else
-                presetRegistry.selectPreset (bankName, presetName);
+            // Two empty names only clear the selection; they do not reset anything.
+            presetRegistry.selectPreset (bankName, presetName);
         });
 
     restoreStep ([&] { setBypass (XmlInput::getInt (*root, "bypass", 0) != 0); });

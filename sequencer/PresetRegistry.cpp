@@ -195,15 +195,6 @@ void PresetRegistry::selectPreviousPreset()
         clearSelection();
 }
 
-void PresetRegistry::forgetSelection()
-{
-    currentBank.clear();
-    currentPreset.clear();
-
-    for (auto* l : listeners)
-        l->presetSelected ({}, {});
-}
-
 void PresetRegistry::notifyPresetSelected (const std::string& bankName, const std::string& presetName)
 {
     // Copies: a listener may change the selection that the names came from.

@@ -66,10 +66,6 @@ public:
 
     /** Forgets the selection and resets the processor to its default state. */
     void clearSelection();
-    /** Forgets the selection without touching the processor's state, and tells
-        the listeners presetSelected with two empty names (a restored host state
-        that came from no preset). */
-    void forgetSelection();
 
     /** Steps through every preset of every bank, then the default state. */
     void selectNextPreset();
