@@ -463,8 +463,8 @@ const float* MasterEffect::getMappedParameter (int parameter) const noexcept
 
 float MasterEffect::currentTempo() const noexcept
 {
-    // The plug-in's own tempo parameter until the sequencer clock publishes the tempo it runs at.
-    return safeTempo (processor.bpm != nullptr ? processor.bpm->get() : 120.0f);
+    // The tempo the sequencer clock runs at: the host's while it drives it, else the "bpm" parameter.
+    return safeTempo (static_cast<float> (processor.getSequencer().getBpm()));
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "core/ModulationParameter.h"
 #include "core/NumberText.h"
 #include "core/QuarnAudioProcessor.h"
+#include "core/XmlInput.h"
 #include "sequencer/Sequencer.h"
 
 #include <cmath>
@@ -235,10 +236,10 @@ std::unique_ptr<juce::XmlElement> ParameterLane::createXml() const
 
 void ParameterLane::loadFromXml (const juce::XmlElement& element)
 {
-    const int newOffset = juce::jlimit (0, numSteps - 1, element.getIntAttribute ("offset", 0));
+    const int newOffset = juce::jlimit (0, numSteps - 1, XmlInput::getInt (element, "offset", 0));
     setOffset (newOffset);
-    setLength (juce::jlimit (1, numSteps - newOffset, element.getIntAttribute ("length", numSteps)));
-    setRate (juce::jlimit (0, numRates - 1, element.getIntAttribute ("rate", defaultRate)));
+    setLength (juce::jlimit (1, numSteps - newOffset, XmlInput::getInt (element, "length", numSteps)));
+    setRate (juce::jlimit (0, numRates - 1, XmlInput::getInt (element, "rate", defaultRate)));
 
     if (element.hasAttribute ("destination"))
         setDestination (sequencer.getProcessor().findModulationParameter (element.getStringAttribute ("destination")));
@@ -251,12 +252,12 @@ void ParameterLane::loadFromXml (const juce::XmlElement& element)
     for (int step = 0; step < numSteps; ++step)
         setStepValue (step, (size_t)step < values.size() ? wordToFloat (values[(size_t)step]) : 0.0f);
 
-    const int preset = element.getIntAttribute ("lastSelectedLanePreset", -1);
+    const int preset = XmlInput::getInt (element, "lastSelectedLanePreset", -1);
     lastSelectedLanePreset = preset >= -1 && preset < numLanePresets ? preset : -1;
-    lanePresetIsBipolar = element.getIntAttribute ("lanePresetIsBipolar", 0) != 0;
+    lanePresetIsBipolar = XmlInput::getInt (element, "lanePresetIsBipolar", 0) != 0;
 
-    setEnabled (element.getIntAttribute ("enabled", 1) != 0);
-    setLocked (element.getIntAttribute ("locked", 0) != 0);
+    setEnabled (XmlInput::getInt (element, "enabled", 1) != 0);
+    setLocked (XmlInput::getInt (element, "locked", 0) != 0);
 }
 
 } // namespace quarn

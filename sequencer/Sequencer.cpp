@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/ModulationParameter.h"
 #include "core/QuarnAudioProcessor.h"
+#include "core/XmlInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,9 +265,9 @@ void Sequencer::loadFromXml (const juce::XmlElement& element)
             if (!child->isTextElement())
                 addLane()->loadFromXml (*child);
 
-    const int newOffset = juce::jlimit (0, numSteps - 1, element.getIntAttribute ("offset", 0));
+    const int newOffset = juce::jlimit (0, numSteps - 1, XmlInput::getInt (element, "offset", 0));
     setOffset (newOffset);
-    setLength (juce::jlimit (1, numSteps - newOffset, element.getIntAttribute ("length", numSteps)));
+    setLength (juce::jlimit (1, numSteps - newOffset, XmlInput::getInt (element, "length", numSteps)));
 
     const auto mutes = element.getStringAttribute ("mutes");
     for (int step = 0; step < numSteps; ++step)

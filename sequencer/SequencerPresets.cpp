@@ -4,6 +4,7 @@
 #include "sequencer/Sequencer.h"
 
 #include "core/Constants.h"
+#include "core/XmlInput.h"
 #include "sequencer/PresetNames.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::string Sequencer::getCurrentSequencerPresetName() const
 
 bool Sequencer::loadSequencerPresetFile (const juce::File& file)
 {
-    const auto document = juce::XmlDocument::parse (file);
+    const auto document = XmlInput::parseFile (file);
 
     if (document == nullptr)
         return false;
