@@ -13,13 +13,20 @@ cmake --build "$build" --target Zelt_VST3 Zelt_VST
 artefacts="$build/plugin/Zelt_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.vst"
 
-# Copy next to the destination, then move into place.
-rm -rf "$HOME/.vst3/.Zelt.vst3.new"
-cp -R "$artefacts/VST3/Zelt.vst3" "$HOME/.vst3/.Zelt.vst3.new"
-rm -rf "$HOME/.vst3/Zelt.vst3"
-mv "$HOME/.vst3/.Zelt.vst3.new" "$HOME/.vst3/Zelt.vst3"
+# Copy next to the destination, set the old one aside, move the new one into
+# place (onto a free name) and only then remove the old one.
+install_item() {
+  local source="$1" target="$2"
+  local new="$(dirname "$target")/.$(basename "$target").new"
+  local old="$(dirname "$target")/.$(basename "$target").old"
+  rm -rf "$new" "$old"
+  cp -R "$source" "$new"
+  [ -e "$target" ] && mv "$target" "$old"
+  mv "$new" "$target"
+  rm -rf "$old"
+}
 
-cp "$artefacts/VST/Zelt.so" "$HOME/.vst/.Zelt.so.new"
-mv -f "$HOME/.vst/.Zelt.so.new" "$HOME/.vst/Zelt.so"
+install_item "$artefacts/VST3/Zelt.vst3" "$HOME/.vst3/Zelt.vst3"
+install_item "$artefacts/VST/Zelt.so" "$HOME/.vst/Zelt.so"
 
 echo "Installed $HOME/.vst3/Zelt.vst3 and $HOME/.vst/Zelt.so"
