@@ -1,4 +1,4 @@
-#include "SlotRenderSupport.h"
+#include "SlotRender.h"
 
 #include "effects/BallDelay.h"
 #include "effects/RainDrop.h"
@@ -40,14 +40,14 @@ struct EchoCase
 void expectEchoes (const EchoCase& c, double renderSeconds)
 {
     SCOPED_TRACE (c.name);
-    SlotRenderer slot (c.type, c.p1, c.p2, c.p3, c.sampleRate);
+    auto slot = settledSlot (c.type, c.p1, c.p2, c.p3, c.sampleRate);
     const auto out = slot.render (impulse ((size_t)(renderSeconds * c.sampleRate), c.inputL, c.inputR));
 
     double delayL = 1.0, delayR = 1.0;
     if (c.type == EffectType::stereoDelay || c.type == EffectType::pingPongLR || c.type == EffectType::pingPongRL ||
         c.type == EffectType::freeDelay)
     {
-        const auto& fx = slot.getProcessor().getEffect (0);
+        const auto& fx = slot.slot;
         delayL = fx.getMappedParameter (1)[0];
         delayR = fx.getMappedParameter (2)[0];
     }
@@ -172,16 +172,16 @@ TEST (DelayEffects, StereoAndPingPongEchoesFromAnImpulse)
                     { EffectType::freeDelay, 0.0f, 1.0f, 0.005, 2.0 } };
     for (const auto& d : settled)
     {
-        SlotRenderer slot (d.type, d.p1, d.p2, 0.0f);
-        EXPECT_NEAR (slot.getProcessor().getEffect (0).getMappedParameter (1)[0], d.left, 2.0e-4 * d.left);
-        EXPECT_NEAR (slot.getProcessor().getEffect (0).getMappedParameter (2)[0], d.right, 2.0e-4 * d.right);
+        auto slot = settledSlot (d.type, d.p1, d.p2, 0.0f);
+        EXPECT_NEAR (slot.slot.getMappedParameter (1)[0], d.left, 2.0e-4 * d.left);
+        EXPECT_NEAR (slot.slot.getMappedParameter (2)[0], d.right, 2.0e-4 * d.right);
     }
 
     for (const auto& c : cases)
         expectEchoes (c, 2.1);
 
     // FREE DELAY clips its wet signal to 6 before the mix.
-    SlotRenderer free (EffectType::freeDelay, 0.0f, 0.0f, 0.0f);
+    auto free = settledSlot (EffectType::freeDelay, 0.0f, 0.0f, 0.0f);
     const auto out = free.render (impulse (1000, 10.0f, -10.0f));
     EXPECT_NEAR (peakMagnitude (out.left), 6.0f, 1.0e-3f);
     EXPECT_NEAR (*std::min_element (out.right.begin(), out.right.end()), -6.0f, 1.0e-3f);
@@ -328,7 +328,7 @@ TEST (DelayEffects, ModDelayWithoutModulationIsAPlainFeedbackDelay)
     {
         SCOPED_TRACE (rate);
         // p1 = 1/64 selects 1/128, 1/64 s at 120 BPM: the slot's glide starts on its target.
-        SlotRenderer slot (EffectType::modDelay, 1.0f / 64.0f, 0.7f, 0.0f, rate);
+        auto slot = settledSlot (EffectType::modDelay, 1.0f / 64.0f, 0.7f, 0.0f, rate);
         const auto in = whiteNoise ((size_t)rate);
         const auto out = slot.render (in);
 

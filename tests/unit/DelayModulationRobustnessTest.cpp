@@ -2,7 +2,7 @@
 // silent on silence, independent of the block size, and free of allocation while processing.
 
 #include "AllocationCounter.h"
-#include "SlotRenderSupport.h"
+#include "SlotRender.h"
 
 #include "effects/BallDelay.h"
 #include "effects/Chorus.h"
@@ -79,8 +79,8 @@ TEST (DelayModulationRobustness, ThirtySecondsOfNoiseAtExtremeSettingsStayFinite
     for (const auto& e : extremes)
     {
         SCOPED_TRACE (describe (e));
-        SlotRenderer slot (e.type, e.p1, e.p2, e.p3);
-        const auto out = slot.render (noise, 1024);
+        auto slot = settledSlot (e.type, e.p1, e.p2, e.p3, 48000.0, 1024);
+        const auto out = slot.render (noise);
 
         const float peak = std::max (peakMagnitude (out.left), peakMagnitude (out.right));
         EXPECT_LT (peak, 120.0f); // finite, and no loop grows beyond its limit
@@ -89,7 +89,7 @@ TEST (DelayModulationRobustness, ThirtySecondsOfNoiseAtExtremeSettingsStayFinite
         const std::vector<float> lastSecond (out.left.end() - 48000, out.left.end());
         EXPECT_GT (energy (lastSecond), 0.0);
 
-        EXPECT_EQ (allocationsWhileProcessing (slot.getProcessor()), 0u);
+        EXPECT_EQ (allocationsWhileProcessing (*slot.processor), 0u);
     }
 }
 
@@ -99,8 +99,8 @@ TEST (DelayModulationRobustness, StayFiniteAtTheLowestAndHighestRates)
         for (const auto& e : extremes)
         {
             SCOPED_TRACE (describe (e) + " at " + juce::String (rate));
-            SlotRenderer slot (e.type, e.p1, e.p2, e.p3, rate);
-            const auto out = slot.render (whiteNoise ((size_t)(0.5 * rate), 1.0f), 8192);
+            auto slot = settledSlot (e.type, e.p1, e.p2, e.p3, rate, 8192);
+            const auto out = slot.render (whiteNoise ((size_t)(0.5 * rate), 1.0f));
             EXPECT_LT (std::max (peakMagnitude (out.left), peakMagnitude (out.right)), 120.0f);
         }
 }
@@ -110,7 +110,7 @@ TEST (DelayModulationRobustness, SilenceInGivesSilenceOut)
     for (const auto& e : extremes)
     {
         SCOPED_TRACE (describe (e));
-        SlotRenderer slot (e.type, e.p1, e.p2, e.p3);
+        auto slot = settledSlot (e.type, e.p1, e.p2, e.p3);
         const auto out = slot.render (Stereo (96000));
         EXPECT_LT (std::max (peakMagnitude (out.left), peakMagnitude (out.right)), 1.0e-12f);
     }
@@ -122,10 +122,10 @@ TEST (DelayModulationRobustness, OutputDoesNotDependOnTheBlockSize)
     for (const auto& e : extremes)
     {
         SCOPED_TRACE (describe (e));
-        const auto reference = SlotRenderer (e.type, e.p1, e.p2, e.p3).render (noise, 8192);
+        const auto reference = settledSlot (e.type, e.p1, e.p2, e.p3, 48000.0, 8192).render (noise);
         for (int blockSize : { 1, 7, 64, 1000 })
         {
-            const auto out = SlotRenderer (e.type, e.p1, e.p2, e.p3).render (noise, blockSize);
+            const auto out = settledSlot (e.type, e.p1, e.p2, e.p3, 48000.0, blockSize).render (noise);
             EXPECT_LT (differenceBetween (out, reference), 1.0e-5) << "block size " << blockSize;
         }
     }

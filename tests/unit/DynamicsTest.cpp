@@ -117,7 +117,7 @@ TEST (DistortionRender, EveryShapeStaysWithinOneAtFullDrive)
     for (int type = 0; type < 7; ++type)
     {
         SlotRender r (quarn::distortion, 48000.0, 512, 1.0f, ((float)type + 0.5f) / 6.0f, 0.0f);
-        auto s = noise ((size_t)r.rate);
+        auto s = whiteNoise ((size_t)r.rate, 1.0f, 3);
         for (auto* channel : { &s.left, &s.right })
             for (auto& v : *channel)
                 v *= 4.0f;

@@ -42,7 +42,7 @@ TEST_P (EveryEffectType, NoiseAtExtremeSettingsStaysFiniteAndBounded)
         float peak = 0.0f;
         for (int second = 0; second < 30 && std::isfinite (peak); ++second)
         {
-            auto s = noise ((size_t)r.rate, second);
+            auto s = whiteNoise ((size_t)r.rate, 1.0f, second);
             r.process (s.left, s.right);
             peak = std::max (peak, peakOf (s));
         }
@@ -65,7 +65,7 @@ TEST_P (EveryEffectType, SilenceStaysSilent)
 TEST_P (EveryEffectType, OutputDoesNotDependOnTheBlockSize)
 {
     const int type = GetParam();
-    const auto input = noise (24000);
+    const auto input = whiteNoise (24000, 1.0f, 3);
 
     auto render = [&] (int blockSize)
     {
@@ -95,7 +95,7 @@ TEST_P (EveryEffectType, WorksAtEveryCommonRate)
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SlotRender r (type, rate, 512, 0.5f, 0.5f, 0.5f);
-        auto s = noise ((size_t)(2.0 * rate)); // long enough for a one-second echo to arrive
+        auto s = whiteNoise ((size_t)(2.0 * rate), 1.0f, 3); // long enough for a one-second echo to arrive
         const auto in = s;
         r.process (s.left, s.right);
 
@@ -114,7 +114,7 @@ TEST_P (EveryEffectType, ProcessingNeverAllocates)
         for (const auto& e : extremes)
         {
             SlotRender r (type, rate, 1024, e.p1, e.p2, e.p3);
-            auto s = noise (4096);
+            auto s = whiteNoise (4096, 1.0f, 3);
             const ScopedAllocationCounter counter;
             r.process (s.left, s.right);
             EXPECT_EQ (counter.count(), 0u) << nameOf (type) << " at " << rate;

@@ -1,4 +1,4 @@
-#include "SlotRenderSupport.h"
+#include "SlotRender.h"
 
 #include "effects/BarberPole.h"
 
@@ -100,7 +100,7 @@ TEST (ModulationEffects, ChorusAndFlangerImpulseEchoes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        SlotRenderer slot (c.type, c.p1, c.p2, c.p3, c.rate);
+        auto slot = settledSlot (c.type, c.p1, c.p2, c.p3, c.rate);
         const auto out = slot.render (impulse ((size_t)(0.05 * c.rate), 1.0f, 1.0f));
         for (const auto& e : c.echoes)
         {
@@ -132,7 +132,7 @@ TEST (ModulationEffects, PhaserNotchFrequenciesAtDepthZero)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.stages) + " stages at " + juce::String (c.rate) + " Hz");
-        SlotRenderer slot (c.type, 0.0f, 0.7f, 0.0f, c.rate, 0.5f);
+        auto slot = settledSlot (c.type, 0.0f, 0.7f, 0.0f, c.rate, 512, 0.5f);
         const auto h = slot.render (impulse (16384, 1.0f, 1.0f));
 
         const double t0 = std::tan (pi * 800.0 / c.rate);
@@ -167,7 +167,7 @@ TEST (ModulationEffects, PhaserKeepsEnergyAtFeedbackZero)
         for (float depth : { 0.0f, 1.0f })
         {
             SCOPED_TRACE (juce::String (effectNames()[type]) + " depth " + juce::String (depth));
-            SlotRenderer slot (type, depth, 0.5f, 0.0f);
+            auto slot = settledSlot (type, depth, 0.5f, 0.0f);
             const auto in = whiteNoise (96000);
             const auto out = slot.render (in);
             EXPECT_NEAR (energy (out.left) / energy (in.left), 1.0, 0.01);
@@ -183,9 +183,9 @@ TEST (ModulationEffects, BarberPoleShiftsTheToneAndSuppressesTheImage)
         for (float p1 : { 1.0f, 0.0f })
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, p1 " + juce::String (p1));
-            SlotRenderer slot (EffectType::barberPole, p1, 0.0f, 0.5f, rate);
+            auto slot = settledSlot (EffectType::barberPole, p1, 0.0f, 0.5f, rate);
             const size_t length = (size_t)(2.0 * rate); // whole cycles of 995, 1000 and 1005 Hz
-            const auto out = slot.render (sine (length * 2, 1000.0, rate, 0.5f));
+            const auto out = slot.render (sine (1000.0, 0.5, rate, length * 2));
 
             const double shift = p1 > 0.5f ? 5.0 : -5.0;
             for (const auto* y : { &out.left, &out.right })

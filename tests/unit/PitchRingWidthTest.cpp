@@ -11,7 +11,7 @@ double strongestFrequency (const std::vector<float>& x, double rate, double lo, 
 {
     double best = 0.0, frequency = lo;
     for (double f = lo; f <= hi; f += 0.5)
-        if (const double a = amplitudeAt (x, f, rate, from); a > best)
+        if (const double a = std::abs (amplitudeAt (x, f, rate, from)); a > best)
         {
             best = a;
             frequency = f;
@@ -24,7 +24,7 @@ double amplitudeNear (const std::vector<float>& x, double frequency, double rate
 {
     double best = 0.0;
     for (double f = frequency - 2.0; f <= frequency + 2.0; f += 0.05)
-        best = std::max (best, amplitudeAt (x, f, rate, from));
+        best = std::max (best, std::abs (amplitudeAt (x, f, rate, from)));
     return best;
 }
 } // namespace
@@ -50,7 +50,8 @@ TEST (PitchShifterRender, ShiftsASineByTheRatio)
             const auto from = (size_t)(0.5 * rate);
             const double found = strongestFrequency (s.left, rate, 150.0, 1000.0, from);
             EXPECT_NEAR (found, target, tolerance) << rate << " Hz, p1 " << p1;
-            EXPECT_LT (amplitudeAt (s.left, 440.0, rate, from), 0.1 * amplitudeAt (s.left, found, rate, from));
+            EXPECT_LT (std::abs (amplitudeAt (s.left, 440.0, rate, from)),
+                       0.1 * std::abs (amplitudeAt (s.left, found, rate, from)));
         }
 }
 
@@ -69,7 +70,7 @@ TEST (RingModulatorRender, SumAndDifferenceAtThreeEighthsOfTheInput)
         {
             EXPECT_NEAR (amplitudeNear (*channel, 560.0, rate, from), 0.1875, 0.1875 * 0.03) << rate;
             EXPECT_NEAR (amplitudeNear (*channel, 1440.0, rate, from), 0.1875, 0.1875 * 0.03) << rate;
-            EXPECT_LT (amplitudeAt (*channel, 440.0, rate, from), 0.002) << rate;
+            EXPECT_LT (std::abs (amplitudeAt (*channel, 440.0, rate, from)), 0.002) << rate;
         }
     }
 }

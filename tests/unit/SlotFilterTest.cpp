@@ -93,7 +93,7 @@ TEST (SlotFilterRender, ShelvesAndBellAtZeroDecibelsPassTheInput)
         {
             SlotRender r (type, 44100.0, 512, p1, p2, 0.5f);
             r.settle (1.0);
-            const auto in = noise (4096);
+            const auto in = whiteNoise (4096, 1.0f, 3);
             auto out = in;
             r.process (out.left, out.right);
             for (size_t i = 0; i < in.left.size(); ++i)
@@ -134,7 +134,7 @@ TEST (SlotFilterRender, CutoffAboveNyquistStaysFinite)
             for (float p3 : { 0.0f, 0.5f, 1.0f })
             {
                 SlotRender r (type, 32000.0, 256, 1.0f, p2, p3);
-                auto s = noise (32000);
+                auto s = whiteNoise (32000, 1.0f, 3);
                 r.process (s.left, s.right);
                 for (auto* channel : { &s.left, &s.right })
                     for (float v : *channel)

@@ -5,13 +5,25 @@
 #include "core/ModulationParameter.h"
 #include "effects/MasterEffect.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace zelt::test
 {
+
+/** A stereo signal. */
+struct Stereo
+{
+    std::vector<float> left, right;
+
+    explicit Stereo (size_t n = 0) : left (n), right (n) {}
+    size_t size() const { return left.size(); }
+};
 
 /** Offline renders through effect slot 1 of a prepared processor. For each block the slot's five
     parameter buffers are filled with their values (as when the parameters rest), then the slot processes
@@ -69,6 +81,13 @@ public:
         }
     }
 
+    /** Processes a copy of the input and returns it. */
+    Stereo render (Stereo s)
+    {
+        process (s.left, s.right);
+        return s;
+    }
+
     /** Processes silence for a while (to let the slot's own glides settle). */
     void settle (double seconds)
     {
@@ -86,13 +105,14 @@ private:
     std::array<float, 5> values;
 };
 
-/** A stereo signal. */
-struct Stereo
+/** A slot render whose glides have settled on the type's mapping (after a second of silence). */
+inline SlotRender settledSlot (int type, float p1, float p2, float p3, double sampleRate = 48000.0, int blockSize = 512,
+                               float slotMix = 1.0f)
 {
-    std::vector<float> left, right;
-
-    explicit Stereo (size_t n = 0) : left (n), right (n) {}
-};
+    SlotRender r (type, sampleRate, blockSize, p1, p2, p3, slotMix);
+    r.settle (1.0);
+    return r;
+}
 
 inline Stereo sine (double frequency, double amplitude, double sampleRate, size_t n)
 {
@@ -102,30 +122,73 @@ inline Stereo sine (double frequency, double amplitude, double sampleRate, size_
     return s;
 }
 
-inline Stereo noise (size_t n, int seed = 3)
+inline Stereo impulse (size_t length, float left, float right, size_t at = 0)
 {
-    Stereo s (n);
+    Stereo s (length);
+    s.left[at] = left;
+    s.right[at] = right;
+    return s;
+}
+
+inline Stereo whiteNoise (size_t length, float amplitude = 0.5f, int seed = 1)
+{
     juce::Random random (seed);
-    for (size_t i = 0; i < n; ++i)
+    Stereo s (length);
+    for (size_t i = 0; i < length; ++i)
     {
-        s.left[i] = random.nextFloat() * 2.0f - 1.0f;
-        s.right[i] = random.nextFloat() * 2.0f - 1.0f;
+        s.left[i] = amplitude * (2.0f * random.nextFloat() - 1.0f);
+        s.right[i] = amplitude * (2.0f * random.nextFloat() - 1.0f);
     }
     return s;
 }
 
-/** Amplitude of the component at a frequency, by correlation over the whole signal. */
-inline double amplitudeAt (const std::vector<float>& x, double frequency, double sampleRate, size_t from = 0)
+/** An echo of an impulse: its level (the sum of the samples around it, which a cubic read of a
+    fractional delay keeps) and its position (their centroid, which the read keeps as well). */
+struct Echo
 {
-    double re = 0.0, im = 0.0;
-    const size_t n = x.size() - from;
-    for (size_t i = 0; i < n; ++i)
+    double position = 0.0, level = 0.0;
+};
+
+inline Echo measureEcho (const std::vector<float>& y, double expectedPosition, int halfWidth = 3)
+{
+    const long centre = std::lround (expectedPosition);
+    double sum = 0.0, moment = 0.0;
+    for (long i = std::max (0L, centre - halfWidth); i <= std::min ((long)y.size() - 1, centre + halfWidth); ++i)
     {
-        const double phase = 2.0 * M_PI * frequency * (double)i / sampleRate;
-        re += x[from + i] * std::cos (phase);
-        im += x[from + i] * std::sin (phase);
+        sum += y[(size_t)i];
+        moment += (double)i * y[(size_t)i];
     }
-    return 2.0 * std::sqrt (re * re + im * im) / (double)n;
+    return { sum != 0.0 ? moment / sum : -1.0, sum };
+}
+
+/** The complex amplitude of one frequency in a signal (a single DFT bin at any frequency), over
+    length samples from start (to the end if length is 0). */
+inline std::complex<double> amplitudeAt (const std::vector<float>& y, double frequency, double sampleRate,
+                                         size_t start = 0, size_t length = 0)
+{
+    if (length == 0)
+        length = y.size() - start;
+    std::complex<double> sum;
+    const double w = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
+    for (size_t i = 0; i < length; ++i)
+        sum += (double)y[start + i] * std::polar (1.0, -w * (double)i);
+    return sum * (2.0 / (double)length);
+}
+
+inline double energy (const std::vector<float>& y, size_t start = 0)
+{
+    double e = 0.0;
+    for (size_t i = start; i < y.size(); ++i)
+        e += (double)y[i] * y[i];
+    return e;
+}
+
+inline float peakMagnitude (const std::vector<float>& y)
+{
+    float m = 0.0f;
+    for (float v : y)
+        m = std::isfinite (v) ? std::max (m, std::abs (v)) : INFINITY;
+    return m;
 }
 
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
