@@ -38,12 +38,7 @@ void GlidingTapDelays::render (const float* targets, int numSamples) noexcept
                 break;
             }
 
-            // Close to the target a single-precision step can round to no change at all; the glide
-            // has arrived then, rather than stalling a little off the target for good.
-            const float previous = smoother.state;
-            if (smoother.next (target) == previous)
-                smoother.state = target;
-            buffer[i] = smoother.state;
+            buffer[i] = smoother.next (target); // lands on the target once a step makes no progress
         }
     }
 

@@ -6,7 +6,9 @@ namespace quarn
 {
 
 /** One-pole block smoother: state = state + (x - state) * coefficient for each sample. A
-    coefficient of 0 holds the state, 1 copies the input. */
+    coefficient of 0 holds the state, 1 copies the input. Close to its target a single-precision
+    step can round to no change at all; the glide has arrived then and lands on the target exactly,
+    rather than stalling a little short of it for good. */
 struct OnePoleSmoother
 {
     float coefficient = 0.0f;
@@ -36,7 +38,7 @@ struct OnePoleSmoother
         float s = state;
         for (int i = 0; i < numSamples; ++i)
         {
-            s += (input[i] - s) * coefficient;
+            s = step (s, input[i]);
             output[i] = s;
         }
 
@@ -49,8 +51,16 @@ struct OnePoleSmoother
     /** One step towards target; returns the new state. */
     float next (float target) noexcept
     {
-        state += (target - state) * coefficient;
+        state = step (state, target);
         return state;
+    }
+
+    /** One step from s towards target: the target itself once the step makes no progress (unless
+        the coefficient holds the state). */
+    float step (float s, float target) const noexcept
+    {
+        const float moved = s + (target - s) * coefficient;
+        return (moved == s && coefficient > 0.0f) ? target : moved;
     }
 };
 

@@ -173,8 +173,8 @@ TEST (DelayEffects, StereoAndPingPongEchoesFromAnImpulse)
     for (const auto& d : settled)
     {
         auto slot = settledSlot (d.type, d.p1, d.p2, 0.0f);
-        EXPECT_NEAR (slot.slot.getMappedParameter (1)[0], d.left, 2.0e-4 * d.left);
-        EXPECT_NEAR (slot.slot.getMappedParameter (2)[0], d.right, 2.0e-4 * d.right);
+        EXPECT_FLOAT_EQ (slot.slot.getMappedParameter (1)[0], (float)d.left);
+        EXPECT_FLOAT_EQ (slot.slot.getMappedParameter (2)[0], (float)d.right);
     }
 
     for (const auto& c : cases)

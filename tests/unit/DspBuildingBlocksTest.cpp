@@ -261,6 +261,36 @@ TEST (OnePoleSmoother, CoefficientExtremesAndGlide)
     }
 }
 
+// A single-precision glide would stall a few thousand units in the last place short of its target
+// (a 0.5 s delay at 0.500057 s, 12 bits at 11.9992); both ways of stepping land on it exactly.
+TEST (OnePoleSmoother, ReachesItsTargetExactly)
+{
+    const struct
+    {
+        float rate, from, to;
+    } cases[] = { { 48000.0f, 2.0f, 0.5f },
+                  { 192000.0f, 0.0f, 0.5f },
+                  { 44100.0f, 1.0f, 12.0f },
+                  { 22050.0f, 0.3f, -0.7f },
+                  { 96000.0f, 1000.0f, 22050.0f } };
+    for (const auto& c : cases)
+    {
+        OnePoleSmoother block, single;
+        block.prepare (c.rate);
+        single.prepare (c.rate);
+        block.state = single.state = c.from;
+
+        std::vector<float> buffer ((size_t)c.rate, c.to); // a second: 25 time constants
+        block.process (buffer.data(), buffer.data(), (int)buffer.size());
+        EXPECT_EQ (buffer.back(), c.to) << c.rate << " Hz to " << c.to;
+        EXPECT_EQ (block.state, c.to);
+
+        for (size_t i = 0; i < buffer.size(); ++i)
+            single.next (c.to);
+        EXPECT_EQ (single.state, c.to) << c.rate << " Hz to " << c.to;
+    }
+}
+
 // --- Sine table and LFO ---
 
 TEST (SineTable, MatchesSineAcrossOnePeriod)

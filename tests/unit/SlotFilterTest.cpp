@@ -198,9 +198,8 @@ TEST (DecimatorRender, QuantisesToTwoToTheBitsLevels)
         std::fill (s.left.begin(), s.left.end(), c.input);
         s.right = s.left;
         r.process (s.left, s.right);
-        // The bits glide through a float smoother, which settles within about 0.001 bits of its target.
-        const float tolerance = 1.0e-3f * std::abs (c.output);
-        EXPECT_NEAR (s.left.back(), c.output, tolerance) << "p2 " << c.p2 << ", input " << c.input;
+        // The bits glide through the slot smoother, which settles on its target exactly.
+        EXPECT_FLOAT_EQ (s.left.back(), c.output) << "p2 " << c.p2 << ", input " << c.input;
         EXPECT_EQ (s.right.back(), s.left.back());
     }
 }
@@ -220,7 +219,7 @@ TEST (DecimatorRender, GateHoldsAQuarterSecondThenClosesOverAQuarterSecond)
 
         // 0.0009 quantised to 12 bits is about 3 / 4096; the rest is the gate, open right after the loud part.
         const float held = s.left[loud + (size_t)(0.01 * rate)];
-        EXPECT_NEAR (held, 3.0f / 4096.0f, 1.0e-6f);
+        EXPECT_FLOAT_EQ (held, 3.0f / 4096.0f);
         auto gateAt = [&] (double secondsAfter) { return s.left[loud - 1 + (size_t)(secondsAfter * rate)] / held; };
         EXPECT_FLOAT_EQ (gateAt (0.24), 1.0f) << rate;
         EXPECT_NEAR (gateAt (0.375), 0.5f, 0.01f) << rate;
