@@ -17,19 +17,6 @@ struct Division
     float fraction;
 };
 
-const std::array<Division, 12> shortDivisions{ { { "1/16", 1.0f / 16.0f },
-                                                 { "1/12", 1.0f / 12.0f },
-                                                 { "1/8", 1.0f / 8.0f },
-                                                 { "1/6", 1.0f / 6.0f },
-                                                 { "3/16", 3.0f / 16.0f },
-                                                 { "1/4", 1.0f / 4.0f },
-                                                 { "1/3", 1.0f / 3.0f },
-                                                 { "3/8", 3.0f / 8.0f },
-                                                 { "1/2", 1.0f / 2.0f },
-                                                 { "3/4", 3.0f / 4.0f },
-                                                 { "1", 1.0f },
-                                                 { "2", 2.0f } } };
-
 const std::array<Division, 18> longDivisions{ { { "1/128", 1.0f / 128.0f },
                                                 { "1/96", 1.0f / 96.0f },
                                                 { "1/64", 1.0f / 64.0f },
@@ -52,6 +39,10 @@ const std::array<Division, 18> longDivisions{ { { "1/128", 1.0f / 128.0f },
 const std::array<const char*, 7> distortionTypes{ "EXPONENTIAL",   "SOFT CLIP",   "HARD CLIP", "TRIANGLE CLIP",
                                                   "TRIANGLE FOLD", "SINGLE FOLD", "MULTI FOLD" };
 
+/** The short divisions are the last twelve long ones, 1/16 to 2. */
+constexpr int firstShortDivision = 6;
+constexpr int shortDivisionCount = (int)longDivisions.size() - firstShortDivision;
+
 template <size_t N>
 const Division& lookup (const std::array<Division, N>& table, int index, int fallback) noexcept
 {
@@ -69,12 +60,18 @@ int truncated (float v) noexcept
 /** Nearest integer, halves away from zero. */
 double nearest (double v) noexcept { return std::round (v); }
 
+/** The long division of a short division index (of 1/2 for an index outside the short ones). */
+int toLongDivision (int shortIndex) noexcept
+{
+    return firstShortDivision + (shortIndex >= 0 && shortIndex < shortDivisionCount ? shortIndex : 8);
+}
+
 juce::String withUnit (const juce::String& number, const char* unit) { return number + unit; }
 } // namespace
 
 //==============================================================================
-std::string shortDivisionName (int index) { return lookup (shortDivisions, index, 8).name; }
-float shortDivisionFraction (int index) noexcept { return lookup (shortDivisions, index, 8).fraction; }
+std::string shortDivisionName (int index) { return longDivisionName (toLongDivision (index)); }
+float shortDivisionFraction (int index) noexcept { return longDivisionFraction (toLongDivision (index)); }
 std::string longDivisionName (int index) { return lookup (longDivisions, index, 6).name; }
 float longDivisionFraction (int index) noexcept { return lookup (longDivisions, index, 6).fraction; }
 
