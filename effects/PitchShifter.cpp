@@ -47,41 +47,6 @@ struct RingPoints
 };
 } // namespace
 
-bool PitchShifter::FeedbackLine::prepare (float rate)
-{
-    sampleRate = rate;
-    try
-    {
-        buffer.assign ((size_t)std::max (1, (int)rate), 0.0f);
-    }
-    catch (const std::bad_alloc&)
-    {
-        buffer = {};
-        length = 0;
-        return false;
-    }
-
-    length = (int)buffer.size();
-    delaySamples = std::clamp ((int)(rate * 0.037f), 0, length - 1);
-    // The memory was cleared, so a position beyond a shortened line loses nothing by restarting.
-    if (writeIndex >= length)
-        writeIndex = 0;
-    if (readIndex >= length)
-        readIndex = 0;
-    return true;
-}
-
-float PitchShifter::FeedbackLine::writeAndRead (float x) noexcept
-{
-    buffer[(size_t)writeIndex] = x;
-    readIndex = writeIndex - delaySamples;
-    if (readIndex < 0)
-        readIndex += length;
-    if (++writeIndex >= length)
-        writeIndex = 0;
-    return buffer[(size_t)readIndex];
-}
-
 bool PitchShifter::prepare (float rate)
 {
     pitchBuffer = {};
@@ -98,7 +63,10 @@ bool PitchShifter::prepare (float rate)
 
     bool linesReady = true;
     for (auto& line : feedbackLines)
+    {
         linesReady = line.prepare (rate) && linesReady;
+        line.setDelay ((int)(rate * 0.037f));
+    }
 
     const int frames = std::max (1, (int)(rate * bufferSeconds));
     try

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/dsp/WholeSampleDelay.h"
+
 #include <vector>
 
 namespace quarn
@@ -27,21 +29,6 @@ public:
                   float* outputR, int numSamples) noexcept;
 
 private:
-    struct FeedbackLine
-    {
-        int length = 0;
-        int writeIndex = 0;
-        int readIndex = 0;
-        std::vector<float> buffer;
-        float sampleRate = 44100.0f;
-        int delaySamples = 0;
-
-        bool prepare (float rate);
-
-        /** Writes x and returns the sample written delaySamples steps earlier. */
-        float writeAndRead (float x) noexcept;
-    };
-
     static constexpr int channelCount = 2;
 
     float sampleRate = 44100.0f, inverseSampleRate = 1.0f / 44100.0f;
@@ -53,7 +40,7 @@ private:
     int windowLength = 0;
     float headDelay0 = 0.037f, headDelay1 = 0.0185f;
     float feedbackMemory[channelCount] = {};
-    FeedbackLine feedbackLines[channelCount];
+    WholeSampleDelay feedbackLines[channelCount];
 };
 
 } // namespace quarn

@@ -79,21 +79,10 @@ float onePoleCoefficient (float cutoff, float rate) noexcept { return 1.0f - std
 bool ReverbChannel::prepare (float rate)
 {
     sampleRate = rate;
-    preDelayLength = 0;
-    preDelayWriteIndex = preDelayReadIndex = 0;
+    prepared = false;
 
-    if (!(rate > 0.0f) || !std::isfinite (rate))
+    if (!preDelay.prepare (rate))
         return false;
-
-    try
-    {
-        preDelayBuffer.assign ((size_t)std::max (1, (int)rate), 0.0f);
-    }
-    catch (const std::bad_alloc&)
-    {
-        preDelayBuffer = {};
-        return false;
-    }
 
     bool linesReady = true;
     for (auto& line : lines)
@@ -108,7 +97,7 @@ bool ReverbChannel::prepare (float rate)
 
     lowpassSampleRate = highpassSampleRate = rate;
     lowpassCoefficient = highpassCoefficient = onePoleCoefficient (20000.0f, rate);
-    preDelayLength = (int)preDelayBuffer.size();
+    prepared = true;
     return true;
 }
 
@@ -133,7 +122,7 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
 
     if (!std::isfinite (preDelaySeconds))
         preDelaySeconds = 0.0f;
-    preDelaySamples = std::clamp ((int)(std::min (preDelaySeconds, 0.5f) * sampleRate), 0, preDelayLength - 1);
+    preDelay.setDelay ((int)(std::min (preDelaySeconds, 0.5f) * sampleRate));
 
     size = std::clamp (size, 0, (primeCount - 4) / (numLines - 1));
     double baseDelay[numLines];
@@ -166,13 +155,7 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
 
     for (int i = 0; i < numSamples; ++i)
     {
-        preDelayBuffer[(size_t)preDelayWriteIndex] = input[i];
-        preDelayReadIndex = preDelayWriteIndex - preDelaySamples;
-        if (preDelayReadIndex < 0)
-            preDelayReadIndex += preDelayLength;
-        if (++preDelayWriteIndex >= preDelayLength)
-            preDelayWriteIndex = 0;
-        const float p = preDelayBuffer[(size_t)preDelayReadIndex];
+        const float p = preDelay.writeAndRead (input[i]);
 
         for (int k = 0; k < numLines; ++k)
             mixed[k] = feedback[k];

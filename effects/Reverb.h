@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dsp/DelayLine.h"
+#include "effects/dsp/WholeSampleDelay.h"
 
 #include <array>
 #include <vector>
@@ -19,7 +20,7 @@ public:
         an allocation failed; the channel then outputs silence. */
     bool prepare (float rate);
 
-    bool isPrepared() const noexcept { return preDelayLength > 0; }
+    bool isPrepared() const noexcept { return prepared; }
 
     /** Processes numSamples samples (at most Reverb::maxBlock). decayGain and modulation hold one
         value per sample; offsetSeconds lengthens every line. */
@@ -27,12 +28,9 @@ public:
                   const float* modulation, float offsetSeconds, float* output, int numSamples) noexcept;
 
 private:
-    int preDelayLength = 0;
-    int preDelayWriteIndex = 0;
-    int preDelayReadIndex = 0;
-    std::vector<float> preDelayBuffer;
+    WholeSampleDelay preDelay;
+    bool prepared = false;
     float sampleRate = 44100.0f;
-    int preDelaySamples = 0;
 
     std::array<DelayLine, numLines> lines;
 
