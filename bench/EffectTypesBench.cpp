@@ -1,5 +1,6 @@
 // Cost of each effect type's slot processing at 48 and 192 kHz, of the whole processor with every slot
-// off, and of processBlock with a worst-case chain of six slots; ns_per_sample is per stereo sample.
+// off, and of processBlock with a chain of six slots and with a worst-case chain; ns_per_sample is per
+// stereo sample.
 
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
@@ -110,6 +111,18 @@ void allOffProcessor (benchmark::State& state)
     bench.run (state);
 }
 
+/** processBlock with a chain of six slots at their default parameters: RAIN DROP, BALL DOWN, REV LARGE,
+    CHORUS, PHASER 12 and BELL-PEAK. */
+void sixSlotChain (benchmark::State& state)
+{
+    BenchProcessor bench (48000.0);
+    const int chain[] = { quarn::rainDrop, quarn::ballDown, quarn::revLarge,
+                          quarn::chorus,   quarn::phaser12, quarn::bellPeak };
+    for (int s = 0; s < quarn::numEffectSlots; ++s)
+        bench.processor->getEffect (s).setType (chain[s]);
+    bench.run (state);
+}
+
 /** RAIN DROP, BALL DOWN with 16 bounces, REV LARGE, CHORUS with 6 voices, PHASER 12 and a BELL-PEAK whose
     parameters keep moving, with the sequencer running at 1/128. */
 void worstCaseChain (benchmark::State& state)
@@ -148,5 +161,6 @@ void worstCaseChain (benchmark::State& state)
 BENCHMARK (effectType)
     ->ArgsProduct ({ benchmark::CreateDenseRange (1, quarn::numEffectTypes - 1, 1), { 48000, 192000 } })
     ->Unit (benchmark::kMicrosecond);
+BENCHMARK (sixSlotChain)->Unit (benchmark::kMicrosecond);
 BENCHMARK (allOffProcessor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (worstCaseChain)->Unit (benchmark::kMicrosecond);
