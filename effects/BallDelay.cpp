@@ -38,13 +38,13 @@ void BallDelay::process (const float* inputL, const float* inputR, float delaySe
     const auto targets = tapTargets (delaySeconds, n, direction);
     const bool stereo = inputR != nullptr && outputR != nullptr;
 
-    for (int start = 0; start < numSamples; start += kernelBlockSize)
-    {
-        const int count = std::min (kernelBlockSize, numSamples - start);
-        tapDelays.render (targets.data(), count);
-        taps.process (inputL + start, stereo ? inputR + start : nullptr, n, tapDelays.getBuffers(), feedback + start,
-                      outputL + start, stereo ? outputR + start : nullptr, count);
-    }
+    forEachKernelBlock (numSamples,
+                        [&] (int start, int count)
+                        {
+                            tapDelays.render (targets.data(), count);
+                            taps.process (inputL + start, stereo ? inputR + start : nullptr, n, tapDelays.getBuffers(),
+                                          feedback + start, outputL + start, stereo ? outputR + start : nullptr, count);
+                        });
 }
 
 } // namespace quarn

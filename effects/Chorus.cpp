@@ -15,33 +15,13 @@ Chorus::Chorus() noexcept
 
 bool Chorus::prepare (float sampleRate)
 {
-    for (auto* lines : { &voiceLinesL, &voiceLinesR })
-        for (auto& line : *lines)
-        {
-            line.prepare (sampleRate);
-            line.lastOutput = 0.0f;
-        }
-
     for (auto& lfo : voiceLfos)
         lfo.prepare (sampleRate);
 
-    if (isReady())
-        return true;
-
-    for (auto* lines : { &voiceLinesL, &voiceLinesR })
-        for (auto& line : *lines)
-            line.buffer.reset();
-    return false;
+    return prepareAllLines (sampleRate, voiceLinesL, voiceLinesR);
 }
 
-bool Chorus::isReady() const noexcept
-{
-    for (const auto* lines : { &voiceLinesL, &voiceLinesR })
-        for (const auto& line : *lines)
-            if (!line.isPrepared())
-                return false;
-    return true;
-}
+bool Chorus::isReady() const noexcept { return allLinesPrepared (voiceLinesL, voiceLinesR); }
 
 void Chorus::runLine (DelayLine& line, const float* input, const float* delaySeconds, float* output,
                       int numSamples) noexcept
@@ -94,12 +74,13 @@ void Chorus::process (const float* inputL, const float* inputR, const float* rat
     voices = std::clamp (voices, 1, maxVoices);
     const bool stereo = inputR != nullptr && outputR != nullptr;
 
-    for (int start = 0; start < numSamples; start += kernelBlockSize)
-    {
-        const int count = std::min (kernelBlockSize, numSamples - start);
-        processBlock (inputL + start, stereo ? inputR + start : nullptr, rate + start, depth + start, voices,
-                      outputL + start, stereo ? outputR + start : nullptr, count);
-    }
+    forEachKernelBlock (numSamples,
+                        [&] (int start, int count)
+                        {
+                            processBlock (inputL + start, stereo ? inputR + start : nullptr, rate + start,
+                                          depth + start, voices, outputL + start, stereo ? outputR + start : nullptr,
+                                          count);
+                        });
 }
 
 } // namespace quarn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace quarn
 {
 
@@ -17,5 +19,14 @@ inline float limitFeedback (float x) noexcept
 
 /** The longest block the effect kernels' work buffers hold; longer calls are processed in pieces. */
 constexpr int kernelBlockSize = 8192;
+
+/** Calls process (start, n) for each piece, of at most kernelBlockSize samples, of a call for
+    numSamples samples. */
+template <typename Process>
+void forEachKernelBlock (int numSamples, Process&& process) noexcept
+{
+    for (int start = 0; start < numSamples; start += kernelBlockSize)
+        process (start, std::min (kernelBlockSize, numSamples - start));
+}
 
 } // namespace quarn

@@ -13,34 +13,9 @@ MultiTapDelay::MultiTapDelay() noexcept
             line.maxSeconds = maxSeconds;
 }
 
-bool MultiTapDelay::prepare (float sampleRate)
-{
-    // Release everything first so that the new lines never sit beside the old ones.
-    for (auto* taps : { &tapsL, &tapsR })
-        for (auto& line : *taps)
-            line.buffer.reset();
+bool MultiTapDelay::prepare (float sampleRate) { return prepareAllLines (sampleRate, tapsL, tapsR); }
 
-    for (auto* taps : { &tapsL, &tapsR })
-        for (auto& line : *taps)
-            line.prepare (sampleRate);
-
-    if (isReady())
-        return true;
-
-    for (auto* taps : { &tapsL, &tapsR })
-        for (auto& line : *taps)
-            line.buffer.reset();
-    return false;
-}
-
-bool MultiTapDelay::isReady() const noexcept
-{
-    for (const auto* taps : { &tapsL, &tapsR })
-        for (const auto& line : *taps)
-            if (!line.isPrepared())
-                return false;
-    return true;
-}
+bool MultiTapDelay::isReady() const noexcept { return allLinesPrepared (tapsL, tapsR); }
 
 namespace
 {

@@ -93,12 +93,13 @@ void Phaser::process (const float* inputL, const float* inputR, const float* fre
     stages = std::clamp (stages, 1, maxStages);
     const bool stereo = inputR != nullptr && outputR != nullptr;
 
-    for (int start = 0; start < numSamples; start += kernelBlockSize)
-    {
-        const int n = std::min (kernelBlockSize, numSamples - start);
-        processBlock (inputL + start, stereo ? inputR + start : nullptr, frequencyHz + start, feedback + start, stages,
-                      outputL + start, stereo ? outputR + start : nullptr, n);
-    }
+    forEachKernelBlock (numSamples,
+                        [&] (int start, int n)
+                        {
+                            processBlock (inputL + start, stereo ? inputR + start : nullptr, frequencyHz + start,
+                                          feedback + start, stages, outputL + start, stereo ? outputR + start : nullptr,
+                                          n);
+                        });
 
     // A section that a non-finite input reached would never recover.
     if (!std::isfinite (lastL) || !std::isfinite (lastR))

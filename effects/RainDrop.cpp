@@ -32,13 +32,14 @@ void RainDrop::process (const float* inputL, const float* inputR, float delaySec
 
     const bool stereo = inputR != nullptr && outputR != nullptr;
 
-    for (int start = 0; start < numSamples; start += kernelBlockSize)
-    {
-        const int count = std::min (kernelBlockSize, numSamples - start);
-        tapDelays.render (targets.data(), count);
-        taps.process (inputL + start, stereo ? inputR + start : nullptr, MultiTapDelay::maxTaps, tapDelays.getBuffers(),
-                      feedback + start, outputL + start, stereo ? outputR + start : nullptr, count);
-    }
+    forEachKernelBlock (numSamples,
+                        [&] (int start, int count)
+                        {
+                            tapDelays.render (targets.data(), count);
+                            taps.process (inputL + start, stereo ? inputR + start : nullptr, MultiTapDelay::maxTaps,
+                                          tapDelays.getBuffers(), feedback + start, outputL + start,
+                                          stereo ? outputR + start : nullptr, count);
+                        });
 }
 
 } // namespace quarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 namespace quarn
@@ -91,5 +92,30 @@ private:
         return buffer[(size_t)index];
     }
 };
+
+/** Whether every line of the groups (arrays of lines) holds its ring. */
+template <typename... Groups>
+bool allLinesPrepared (const Groups&... groups) noexcept
+{
+    const auto prepared = [] (const DelayLine& line) { return line.isPrepared(); };
+    return (std::all_of (groups.begin(), groups.end(), prepared) && ...);
+}
+
+/** Message thread: prepares every line of the groups (arrays of lines) at the rate, all released
+    first so that the new rings never sit beside the old ones. If any ring could not be had, every
+    line is released again and the result is false. */
+template <typename... Groups>
+bool prepareAllLines (float rate, Groups&... groups)
+{
+    const auto release = [] (DelayLine& line) { line.buffer.reset(); };
+    (std::for_each (groups.begin(), groups.end(), release), ...);
+    (std::for_each (groups.begin(), groups.end(), [rate] (DelayLine& line) { line.prepare (rate); }), ...);
+
+    if (allLinesPrepared (groups...))
+        return true;
+
+    (std::for_each (groups.begin(), groups.end(), release), ...);
+    return false;
+}
 
 } // namespace quarn
