@@ -49,14 +49,6 @@ const Division& lookup (const std::array<Division, N>& table, int index, int fal
     return table[(size_t)(index >= 0 && index < (int)N ? index : fallback)];
 }
 
-/** int() of a parameter mapping: truncation towards zero, safe for any float. */
-int truncated (float v) noexcept
-{
-    if (!(v > -2.0e9f && v < 2.0e9f))
-        return 0;
-    return (int)v;
-}
-
 /** Nearest integer, halves away from zero. */
 double nearest (double v) noexcept { return std::round (v); }
 
@@ -134,6 +126,8 @@ double filterQTextExponent() noexcept
     static const double k3 = std::log (0.020100503197396882) / std::log (0.5);
     return k3;
 }
+
+double filterCutoffHz (float x) noexcept { return 20.0 + 21980.0 * std::pow ((double)x, filterCutoffExponent()); }
 
 double filterQExponent() noexcept
 {
@@ -300,8 +294,7 @@ juce::String effectParameterText (int type, int parameter, float value)
     const auto t = toEffectType (type);
 
     const auto percent = [x] { return withUnit (wholeText (100.0f * x), "%"); };
-    const auto cutoff = [xd]
-    { return withUnit (wholeText (nearest (20.0 + 21980.0 * std::pow (xd, filterCutoffExponent()))), "Hz"); };
+    const auto cutoff = [x] { return withUnit (wholeText (nearest (filterCutoffHz (x))), "Hz"); };
 
     if (parameter == 1)
     {
@@ -311,12 +304,12 @@ juce::String effectParameterText (int type, int parameter, float value)
             case pingPongLR:
             case pingPongRL:
             case modDelay:
-                return longDivisionName (truncated (17.0f * x));
+                return longDivisionName (truncatedMapping (17.0f * x));
             case ballDown:
             case ballUp:
-                return shortDivisionName (truncated (11.0f * x));
+                return shortDivisionName (truncatedMapping (11.0f * x));
             case rainDrop:
-                return withUnit (decimalText (0.075f * x + 0.025f, 3), "s");
+                return withUnit (decimalText (rainDropSeconds (x), 3), "s");
             case stereoWidth:
             case flanger:
             case phaser4:
@@ -328,17 +321,17 @@ juce::String effectParameterText (int type, int parameter, float value)
             case revSmall:
             case revMedium:
             case revLarge:
-                return withUnit (decimalText (0.25f * x, 3), "s");
+                return withUnit (decimalText (reverbPreDelaySeconds (x), 3), "s");
             case chorus:
                 return wholeText (5.0f * x + 1.0f);
             case barberPole:
-                return withUnit (decimalText (10.0f * x - 5.0f, 3), "Hz");
+                return withUnit (decimalText (barberPoleShiftHz (x), 3), "Hz");
             case compressor:
-                return withUnit (decimalText (0.249f * x + 0.001f, 3), "s");
+                return withUnit (decimalText (compressorAttackSeconds (x), 3), "s");
             case decimator:
-                return withUnit (wholeText (nearest (21900.0f * x + 100.0f)), "Hz");
+                return withUnit (wholeText (nearest (decimatorRateHz (x))), "Hz");
             case freeDelay:
-                return withUnit (decimalText (1.995f * x + 0.005f, 3), "s");
+                return withUnit (decimalText (freeDelaySeconds (x), 3), "s");
             case lowPass:
             case bandPass:
             case highPass:
@@ -349,7 +342,7 @@ juce::String effectParameterText (int type, int parameter, float value)
             case pitchShifter:
                 return decimalText (48.0f * x - 24.0f, 3);
             case ringMod:
-                return withUnit (decimalText (9999.0f * x + 1.0f, 3), "Hz");
+                return withUnit (decimalText (ringModHz (x), 3), "Hz");
             case off:
                 break;
         }
@@ -363,7 +356,7 @@ juce::String effectParameterText (int type, int parameter, float value)
             case stereoDelay:
             case pingPongLR:
             case pingPongRL:
-                return longDivisionName (truncated (17.0f * x));
+                return longDivisionName (truncatedMapping (17.0f * x));
             case modDelay:
             case ballDown:
             case ballUp:
@@ -380,15 +373,15 @@ juce::String effectParameterText (int type, int parameter, float value)
             case phaser6:
             case phaser8:
             case phaser12:
-                return withUnit (decimalText (4.95f * x + 0.05f, 3), "Hz");
+                return withUnit (decimalText (lfoRateHz (x), 3), "Hz");
             case compressor:
-                return withUnit (decimalText (48.0f * x - 48.0f, 2), "dB");
+                return withUnit (decimalText (compressorThresholdDb (x), 2), "dB");
             case decimator:
-                return wholeText (11.0f * x + 1.0f);
+                return wholeText (decimatorBits (x));
             case distortion:
-                return distortionTypeName (truncated (6.0f * x));
+                return distortionTypeName (truncatedMapping (6.0f * x));
             case freeDelay:
-                return withUnit (decimalText (1.995f * x + 0.005f, 3), "s");
+                return withUnit (decimalText (freeDelaySeconds (x), 3), "s");
             case lowPass:
             case bandPass:
             case highPass:
@@ -428,11 +421,11 @@ juce::String effectParameterText (int type, int parameter, float value)
             case flanger:
                 return withUnit (wholeText (200.0f * x - 100.0f), "%");
             case compressor:
-                return withUnit (decimalText (12.0f * x, 2), "dB");
+                return withUnit (decimalText (compressorMakeupDb (x), 2), "dB");
             case lowPass:
             case bandPass:
             case highPass:
-                switch (truncated (2.0f * x))
+                switch (truncatedMapping (2.0f * x))
                 {
                     case 0:
                         return "12dB";
@@ -446,7 +439,7 @@ juce::String effectParameterText (int type, int parameter, float value)
             case lowShelf:
             case bellPeak:
             case highShelf:
-                return withUnit (decimalText (40.0f * x - 20.0f, 3), "dB");
+                return withUnit (decimalText (filterGainDb (x), 3), "dB");
             case off:
             case rainDrop:
             case stereoWidth:

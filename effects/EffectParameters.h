@@ -62,4 +62,34 @@ double filterCutoffExponent() noexcept;
 double filterQTextExponent() noexcept;
 double filterQExponent() noexcept;
 
+//==============================================================================
+// The mappings of a parameter value 0 to 1 that both the effects and the texts of the values use.
+
+/** int() of a parameter mapping: truncation towards zero, 0 for a value beyond +-2e9 or a NaN. */
+inline int truncatedMapping (float v) noexcept { return (v > -2.0e9f && v < 2.0e9f) ? (int)v : 0; }
+
+/** RAIN DROP's delay time: 0.025 to 0.1 s. */
+inline float rainDropSeconds (float x) noexcept { return 0.075f * x + 0.025f; }
+/** The reverbs' pre-delay: 0 to 0.25 s. */
+inline float reverbPreDelaySeconds (float x) noexcept { return 0.25f * x; }
+/** The LFO rate of FLANGER and the PHASERs, and of CHORUS's text: 0.05 to 5 Hz. */
+inline float lfoRateHz (float x) noexcept { return 4.95f * x + 0.05f; }
+/** BARBER POLE's shift: -5 to 5 Hz. */
+inline float barberPoleShiftHz (float x) noexcept { return 10.0f * x - 5.0f; }
+/** COMPRESSOR's attack (0.001 to 0.25 s), threshold (-48 to 0 dB) and make-up gain (0 to 12 dB). */
+inline float compressorAttackSeconds (float x) noexcept { return 0.249f * x + 0.001f; }
+inline float compressorThresholdDb (float x) noexcept { return 48.0f * x - 48.0f; }
+inline float compressorMakeupDb (float x) noexcept { return 12.0f * x; }
+/** DECIMATOR's sample rate (100 to 22000 Hz) and bit depth (1 to 12). */
+inline float decimatorRateHz (float x) noexcept { return 21900.0f * x + 100.0f; }
+inline float decimatorBits (float x) noexcept { return 11.0f * x + 1.0f; }
+/** FREE DELAY's times: 0.005 to 2 s. */
+inline float freeDelaySeconds (float x) noexcept { return 1.995f * x + 0.005f; }
+/** RING MOD's frequency: 1 to 10000 Hz. */
+inline float ringModHz (float x) noexcept { return 9999.0f * x + 1.0f; }
+/** The shelf and bell gain: -20 to 20 dB. */
+inline float filterGainDb (float x) noexcept { return 40.0f * x - 20.0f; }
+/** The filter types' cutoff: 20 + 21980 x^filterCutoffExponent() Hz. */
+double filterCutoffHz (float x) noexcept;
+
 } // namespace quarn

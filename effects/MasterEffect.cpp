@@ -125,9 +125,6 @@ void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, M
     smoother.process (w, w, n);
 }
 
-/** int() of a parameter mapping, safe for any float. */
-int truncated (float v) noexcept { return (v > -2.0e9f && v < 2.0e9f) ? (int)v : 0; }
-
 /** The length of every long note division at one tempo, so that a block maps each sample by a lookup. */
 struct LongDivisionTimes
 {
@@ -142,7 +139,7 @@ struct LongDivisionTimes
     /** Seconds of the division int (17 x p) (1/16 for an index outside the table). */
     float operator() (float p) const noexcept
     {
-        const int k = truncated (17.0f * p);
+        const int k = truncatedMapping (17.0f * p);
         return seconds[(k >= 0 && k < count) ? k : 6];
     }
 
@@ -577,9 +574,9 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case ballDown:
         case ballUp:
         {
-            const float delaySeconds = shortDivisionSeconds (truncated (11.0f * p1[0]), bpm);
+            const float delaySeconds = shortDivisionSeconds (truncatedMapping (11.0f * p1[0]), bpm);
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            const int bounces = std::clamp (truncated (15.0f * p3[0] + 1.0f), 1, 16);
+            const int bounces = std::clamp (truncatedMapping (15.0f * p3[0] + 1.0f), 1, 16);
             const int direction = t == ballUp ? 1 : 0;
             if (dsp->ballDelay == nullptr)
                 return false;
@@ -590,7 +587,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case rainDrop:
         {
-            const float delaySeconds = 0.075f * p1[0] + 0.025f;
+            const float delaySeconds = rainDropSeconds (p1[0]);
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
             if (dsp->rainDrop == nullptr)
                 return false;
@@ -609,7 +606,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case revMedium:
         case revLarge:
         {
-            const float preDelaySeconds = 0.25f * p1[0];
+            const float preDelaySeconds = reverbPreDelaySeconds (p1[0]);
             const int size = t == revSmall ? 3 : t == revMedium ? 5 : 7;
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
             const float damping = 2.0f * p3[0] - 1.0f;
@@ -622,7 +619,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
             // The chorus runs from 0.005 Hz, though its text starts at 0.05 Hz.
             fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.005f; });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
-            const int voices = std::clamp (truncated (5.0f * p1[0] + 1.0f), 1, 6);
+            const int voices = std::clamp (truncatedMapping (5.0f * p1[0] + 1.0f), 1, 6);
             if (dsp->chorus == nullptr)
                 return false;
             dsp->chorus->process (b.left, b.right, work2.data(), work3.data(), voices, b.wetL, b.wetR, n);
@@ -632,7 +629,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case flanger:
         {
             fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.05f; });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return 2.0f * p3[i] - 1.0f; });
             if (dsp->flanger == nullptr)
                 return false;
@@ -646,7 +643,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case phaser12:
         {
             const int stages = t == phaser4 ? 4 : t == phaser6 ? 6 : t == phaser8 ? 8 : 12;
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.05f; });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); });
             if (dsp->phaser == nullptr)
                 return false;
             // The rate drives the phaser's LFO; each LFO value becomes a section frequency of
@@ -662,7 +659,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case barberPole:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return 10.0f * p1[i] - 5.0f; });
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return barberPoleShiftHz (p1[i]); });
             fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
             if (dsp->barberPole == nullptr)
                 return false;
@@ -673,9 +670,9 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case compressor:
         {
-            const float attackSeconds = 0.249f * p1[0] + 0.001f;
-            const float thresholdDb = 48.0f * p2[0] - 48.0f;
-            const float makeupDb = 12.0f * p3[0];
+            const float attackSeconds = compressorAttackSeconds (p1[0]);
+            const float thresholdDb = compressorThresholdDb (p2[0]);
+            const float makeupDb = compressorMakeupDb (p3[0]);
             dsp->compressor->process (b.left, b.right, attackSeconds, thresholdDb, makeupDb, b.wetL, b.wetR, n);
             return true;
         }
@@ -686,7 +683,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case distortion:
         {
             fillSmoothed (work1, smoother1, n, [&] (int i) { return 12.0f * p1[i]; });
-            const int shape = std::clamp (truncated (6.0f * p2[0]), 0, 6);
+            const int shape = std::clamp (truncatedMapping (6.0f * p2[0]), 0, 6);
             dsp->distortionL->process (b.left, shape, work1.data(), b.wetL, n);
             dsp->distortionR->process (b.right, shape, work1.data(), b.wetR, n);
             return true;
@@ -694,8 +691,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case freeDelay:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return 1.995f * p1[i] + 0.005f; });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return 1.995f * p2[i] + 0.005f; });
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return freeDelaySeconds (p1[i]); });
+            fillSmoothed (work2, smoother2, n, [&] (int i) { return freeDelaySeconds (p2[i]); });
             fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
             copyInputs();
             if (dsp->freeDelay == nullptr)
@@ -725,7 +722,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case ringMod:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return 9999.0f * p1[i] + 1.0f; });
+            fillSmoothed (work1, smoother1, n, [&] (int i) { return ringModHz (p1[i]); });
             dsp->ringModulator->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
             return true;
         }
@@ -742,7 +739,6 @@ namespace
 {
 using Svf = dsp::StateVariableFilter<double, double>;
 
-const double cutoffExponent = filterCutoffExponent();
 const double qExponent = filterQExponent();
 
 /** A parameter mapping that runs its pow only when the parameter moves. */
@@ -763,7 +759,6 @@ struct CachedMapping
     }
 };
 
-double cutoffFor (float p) { return 20.0 + 21980.0 * std::pow ((double)p, cutoffExponent); }
 double qFor (float p) { return 0.1 + 9.9 * std::pow ((double)p, qExponent); }
 
 using BiquadDesign = void (*) (Biquad&, double, double, double, double);
@@ -816,13 +811,13 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
     const float* p2 = b.p2;
     const float* p3 = b.p3;
 
-    CachedMapping cutoff{ cutoffFor }, q{ qFor };
+    CachedMapping cutoff{ filterCutoffHz }, q{ qFor };
     fillSmoothed (work1, smoother1, n, [&] (int i) { return cutoff (p1[i]); });
     fillSmoothed (work2, smoother2, n, [&] (int i) { return q (p2[i]); });
 
     if (t >= lowShelf)
     {
-        fillSmoothed (work3, smoother3, n, [&] (int i) { return 40.0f * p3[i] - 20.0f; });
+        fillSmoothed (work3, smoother3, n, [&] (int i) { return filterGainDb (p3[i]); });
 
         const auto design = designFor (t);
         for (int i = 0; i < n; ++i)
@@ -856,7 +851,7 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const int s = std::clamp (truncated (work3[(size_t)i]), 0, 2);
+        const int s = std::clamp (truncatedMapping (work3[(size_t)i]), 0, 2);
         if (s != slope)
         {
             // The stages that join start from silence; the first stage of each chain keeps its state.
@@ -910,9 +905,9 @@ bool MasterEffect::processDecimator (const Block& b) noexcept
 
     const float* p1 = b.p1;
     const float* p2 = b.p2;
-    fillSmoothed (work1, smoother1, b.n, [&] (int i) { return 21900.0f * p1[i] + 100.0f; });
+    fillSmoothed (work1, smoother1, b.n, [&] (int i) { return decimatorRateHz (p1[i]); });
     // The bits are not rounded: the quantiser uses the real power 2^bits.
-    fillSmoothed (work2, smoother2, b.n, [&] (int i) { return 11.0f * p2[i] + 1.0f; });
+    fillSmoothed (work2, smoother2, b.n, [&] (int i) { return decimatorBits (p2[i]); });
     dsp->decimator->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, b.n);
     return true;
 }
