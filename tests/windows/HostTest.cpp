@@ -1,5 +1,7 @@
 #include "HostTest.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 
 namespace zelt::winhost
@@ -93,6 +95,49 @@ bool allFinite (const float* data, int numSamples)
         if (!std::isfinite (data[i]))
             return false;
     return true;
+}
+
+void* createHostWindow (int width, int height)
+{
+    static const char* className = "ZeltWindowsTestHost";
+    static const bool registered = []
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA (nullptr);
+        wc.lpszClassName = className;
+        return RegisterClassA (&wc) != 0;
+    }();
+
+    if (!registered)
+        return nullptr;
+
+    HWND window = CreateWindowExA (0, className, "Zelt", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                   nullptr, GetModuleHandleA (nullptr), nullptr);
+    pumpMessages (50);
+    return window;
+}
+
+void destroyHostWindow (void* window)
+{
+    if (window != nullptr)
+        DestroyWindow (static_cast<HWND> (window));
+    pumpMessages (50);
+}
+
+void pumpMessages (int milliseconds)
+{
+    const DWORD end = GetTickCount() + (DWORD)milliseconds;
+    do
+    {
+        MSG message;
+        while (PeekMessageA (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageA (&message);
+        }
+        Sleep (5);
+    } while ((LONG)(end - GetTickCount()) > 0);
 }
 
 } // namespace zelt::winhost

@@ -64,6 +64,12 @@ std::vector<float> makeSine (int numSamples, double frequency, double sampleRate
 double rms (const float* data, int numSamples);
 bool allFinite (const float* data, int numSamples);
 
+//==============================================================================
+// A top-level window for the editors, and the message loop that drives them.
+void* createHostWindow (int width, int height);
+void destroyHostWindow (void* window);
+void pumpMessages (int milliseconds);
+
 /** Runs the VST3 checks on the module file inside a Zelt.vst3 bundle. */
 void testVst3Module (const std::string& modulePath);
 /** Runs the VST2 checks on Zelt.dll. */

@@ -215,6 +215,33 @@ void checkAudio (Plugin& p)
     p.stop();
 }
 
+/** Opens the editor in a window of the host's, lets it paint, and closes it. */
+void checkEditor (Plugin& p)
+{
+    if (!check ((p.get()->flags & effFlagsHasEditor) != 0, "VST2: has an editor"))
+        return;
+
+    ERect* rect = nullptr;
+    p.dispatch (effEditGetRect, 0, 0, &rect);
+    const int width = rect != nullptr ? rect->right - rect->left : 0;
+    const int height = rect != nullptr ? rect->bottom - rect->top : 0;
+    check (width > 0 && height > 0,
+           "VST2: the editor has a size (" + std::to_string (width) + " x " + std::to_string (height) + ")");
+
+    void* window = createHostWindow (std::max (width, 100) + 16, std::max (height, 100) + 40);
+    if (check (window != nullptr, "VST2: the host creates a window for the editor"))
+    {
+        check (p.dispatch (effEditOpen, 0, 0, window) != 0, "VST2: the editor opens in the window");
+        for (int i = 0; i < 10; ++i)
+        {
+            p.dispatch (effEditIdle);
+            pumpMessages (30);
+        }
+        p.dispatch (effEditClose);
+        destroyHostWindow (window);
+    }
+}
+
 void checkState (MainProc entry)
 {
     std::vector<char> chunk;
@@ -279,6 +306,7 @@ void testVst2Module (const std::string& modulePath)
                 checkIdentity (plugin);
                 checkParameters (plugin);
                 checkAudio (plugin);
+                checkEditor (plugin);
             }
         }
         checkState (entry);

@@ -8,6 +8,7 @@
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -548,6 +549,33 @@ void checkAudio (Instance& instance)
     instance.stop();
 }
 
+/** Opens the editor in a window of the host's, lets it paint, and closes it. */
+void checkEditor (Instance& instance)
+{
+    Ref<IPlugView> view (instance.controller->createView (Vst::ViewType::kEditor));
+    if (!check ((bool)view, "VST3: the controller creates an editor view"))
+        return;
+
+    check (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue, "VST3: the editor takes a window handle");
+
+    ViewRect size{};
+    const bool sized = view->getSize (&size) == kResultOk;
+    check (sized && size.getWidth() > 0 && size.getHeight() > 0, "VST3: the editor has a size (" +
+                                                                     std::to_string (size.getWidth()) + " x " +
+                                                                     std::to_string (size.getHeight()) + ")");
+
+    void* window = createHostWindow (std::max (size.getWidth(), 100) + 16, std::max (size.getHeight(), 100) + 40);
+    if (check (window != nullptr, "VST3: the host creates a window for the editor"))
+    {
+        if (check (view->attached (window, kPlatformTypeHWND) == kResultOk, "VST3: the editor opens in the window"))
+        {
+            pumpMessages (300);
+            check (view->removed() == kResultOk, "VST3: the editor closes");
+        }
+        destroyHostWindow (window);
+    }
+}
+
 void checkState (IPluginFactory& factory, const TUID componentClass, HostApplication& host)
 {
     Instance a;
@@ -634,6 +662,7 @@ void testVst3Module (const std::string& modulePath)
                         checkBuses (instance);
                         checkParameters (instance);
                         checkAudio (instance);
+                        checkEditor (instance);
                     }
                 }
                 checkState (*factory, componentClass, host);
