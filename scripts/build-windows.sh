@@ -13,6 +13,9 @@ root=$(pwd)
 # so that clones in other folders share its entries.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 
+# Windows tools that JUCE's build steps call, as Linux stand-ins.
+export PATH="$root/cmake/mingw-tools:$PATH"
+
 scripts/deps-windows.sh
 scripts/build-windows-deps.sh "$root/build/windows/deps/prefix"
 build=build/windows/release
