@@ -1,0 +1,223 @@
+// Loads the built VST3 and VST2 modules through JUCE's hosting classes and
+// checks them as a host sees them.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+juce::File vst3Bundle()
+{
+    // .../Zelt.vst3/Contents/<arch>/Zelt.so -> .../Zelt.vst3
+    return juce::File (ZELT_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File vst2Module() { return juce::File (ZELT_VST2_BINARY); }
+
+struct Module
+{
+    const char* name;
+    bool isVst3;
+};
+
+class HostTest : public ::testing::TestWithParam<Module>
+{
+protected:
+    void SetUp() override
+    {
+        formats.addFormat (new juce::VST3PluginFormat());
+        formats.addFormat (new juce::VSTPluginFormat());
+    }
+
+    juce::AudioPluginFormat& format() { return *formats.getFormat (GetParam().isVst3 ? 0 : 1); }
+    juce::String modulePath() { return (GetParam().isVst3 ? vst3Bundle() : vst2Module()).getFullPathName(); }
+
+    juce::PluginDescription describe()
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format().findAllTypesForFile (found, modulePath());
+        EXPECT_EQ (found.size(), 1) << modulePath();
+        return found.isEmpty() ? juce::PluginDescription() : *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (describe(), sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == name)
+                return param;
+        return nullptr;
+    }
+
+    static void render (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    }
+
+    static void fillSine (juce::AudioBuffer<float>& buffer, double sampleRate, int offset = 0)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (
+                    ch, i,
+                    0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (i + offset) / sampleRate));
+    }
+
+    juce::AudioPluginFormatManager formats;
+};
+
+TEST_P (HostTest, IdentityAsTheHostSeesIt)
+{
+    const auto d = describe();
+    EXPECT_EQ (d.name, "Zelt");
+    EXPECT_EQ (d.manufacturerName, "Tolvane");
+    EXPECT_TRUE (d.version == "1.0.10" || d.version == "1.0.10.0") << d.version;
+    EXPECT_FALSE (d.isInstrument);
+    if (GetParam().isVst3)
+        EXPECT_TRUE (d.category.contains ("Fx")) << d.category;
+}
+
+TEST_P (HostTest, ParametersInOrder)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+
+    const auto& params = p->getParameters();
+    const int expected = GetParam().isVst3 ? 39 : 38; // VST3 adds the host's "Bypass"
+    ASSERT_EQ (params.size(), expected);
+
+    EXPECT_EQ (params[0]->getName (100), "GAIN IN");
+    EXPECT_EQ (params[1]->getName (100), "GAIN OUT");
+    EXPECT_EQ (params[2]->getName (100), "Knob 1");
+    EXPECT_EQ (params[8]->getName (100), "DRY/WET");
+    EXPECT_EQ (params[9]->getName (100), "Sync to Host");
+    EXPECT_EQ (params[10]->getName (100), "Sequencer Rate");
+    EXPECT_EQ (params[13]->getName (100), "Sequencer Variation");
+    EXPECT_EQ (params[14]->getName (100), "Effect 1, ctrl 1");
+    EXPECT_EQ (params[37]->getName (100), "Effect 6, mix");
+    if (GetParam().isVst3)
+        EXPECT_EQ (params[38]->getName (100), "Bypass");
+}
+
+TEST_P (HostTest, StartingChannelLayout)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getTotalNumInputChannels(), GetParam().isVst3 ? 1 : 2);
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+}
+
+TEST_P (HostTest, PassesAudioAndAppliesTheInputGain)
+{
+    const double rate = 48000.0;
+    auto p = load (rate, 256);
+    ASSERT_NE (p, nullptr);
+    p->setPlayConfigDetails (2, 2, rate, 256);
+    p->prepareToPlay (rate, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    fillSine (buffer, rate);
+    juce::AudioBuffer<float> input (buffer);
+    render (*p, buffer);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+
+    auto* gainIn = findParameter (*p, "GAIN IN");
+    ASSERT_NE (gainIn, nullptr);
+    gainIn->setValueNotifyingHost (0.25f); // a quarter of the range: 0.4988 as a factor
+
+    for (int block = 0; block < 20; ++block)
+    {
+        fillSine (buffer, rate, block * 256);
+        render (*p, buffer);
+    }
+
+    fillSine (input, rate, 19 * 256);
+    const float expectedGain = 0.25f * 1.9952623f;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), input.getSample (0, i) * expectedGain, 1.0e-4f);
+
+    p->releaseResources();
+}
+
+TEST_P (HostTest, StateRoundTrip)
+{
+    auto a = load();
+    ASSERT_NE (a, nullptr);
+    findParameter (*a, "GAIN OUT")->setValueNotifyingHost (0.75f);
+    findParameter (*a, "Knob 3")->setValueNotifyingHost (0.125f);
+
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 8u);
+
+    auto b = load();
+    ASSERT_NE (b, nullptr);
+    b->setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_NEAR (findParameter (*b, "GAIN OUT")->getValue(), 0.75f, 1.0e-6f);
+    EXPECT_NEAR (findParameter (*b, "Knob 3")->getValue(), 0.125f, 1.0e-6f);
+}
+
+TEST_P (HostTest, AnyBlockSizeAndRateStaysFinite)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        auto p = load (rate, 8192);
+        ASSERT_NE (p, nullptr);
+        p->setPlayConfigDetails (2, 2, rate, 8192);
+        p->prepareToPlay (rate, 8192);
+
+        for (int size : { 1, 2, 31, 64, 511, 1024, 4096, 8192 })
+        {
+            juce::AudioBuffer<float> buffer (2, size);
+            fillSine (buffer, rate);
+            render (*p, buffer);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < size; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << rate << " Hz, block " << size;
+        }
+
+        p->releaseResources();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostTest, ::testing::Values (Module{ "VST3", true }, Module{ "VST2", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // The modules must never see the real home or /opt.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("zelt-host-home", {}, false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    setenv ("ZELT_DATA_ROOT", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    home.deleteRecursively();
+    return result;
+}

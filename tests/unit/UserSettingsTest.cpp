@@ -1,0 +1,133 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarn;
+
+namespace
+{
+struct SettingsFixture : ::testing::Test
+{
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+
+    static void clear()
+    {
+        UserSettings::closeFiles();
+        UserSettings::getUserFile().deleteFile();
+        UserSettings::getCommonFile().deleteFile();
+    }
+
+    static void writeFile (const juce::File& file, const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+};
+} // namespace
+
+TEST_F (SettingsFixture, DefaultsWithoutFiles)
+{
+    EXPECT_EQ (UserSettings::getGuiScale(), 1.0f);
+    EXPECT_TRUE (UserSettings::getUpdateMacrosWithStepValues());
+    EXPECT_FALSE (UserSettings::getDefaultParamLaneIsRamp());
+    EXPECT_TRUE (UserSettings::getClickStepNumberMutesStep());
+    UserSettings::closeFiles();
+    EXPECT_FALSE (UserSettings::getUserFile().exists()); // reading writes nothing
+}
+
+TEST_F (SettingsFixture, FilesLiveUnderTheDataFolders)
+{
+    EXPECT_EQ (UserSettings::getUserFile(), userDataFolder().getChildFile ("Zelt.xml"));
+    EXPECT_EQ (UserSettings::getCommonFile(), commonDataFolder().getChildFile ("Zelt.xml"));
+}
+
+TEST_F (SettingsFixture, WritesTheUserFileAndReadsItBack)
+{
+    UserSettings::setGuiScale (1.5f);
+    UserSettings::setDefaultParamLaneIsRamp (true);
+    UserSettings::closeFiles();
+
+    ASSERT_TRUE (UserSettings::getUserFile().existsAsFile());
+    auto xml = juce::XmlDocument::parse (UserSettings::getUserFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+
+    EXPECT_EQ (UserSettings::getGuiScale(), 1.5f);
+    EXPECT_TRUE (UserSettings::getDefaultParamLaneIsRamp());
+}
+
+TEST_F (SettingsFixture, CommonFileIsAFallbackAndNeverWritten)
+{
+    const auto common = UserSettings::getCommonFile();
+    writeFile (common, R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES><VALUE name="click-step-number-mutes-step" val="0"/><VALUE name="gui-scale" val="0.75"/></PROPERTIES>)");
+    const auto before = common.loadFileAsString();
+
+    EXPECT_FALSE (UserSettings::getClickStepNumberMutesStep());
+    EXPECT_EQ (UserSettings::getGuiScale(), 0.75f);
+
+    UserSettings::setClickStepNumberMutesStep (true);
+    UserSettings::closeFiles();
+
+    EXPECT_TRUE (UserSettings::getClickStepNumberMutesStep()); // the user's own value now
+    EXPECT_EQ (UserSettings::getGuiScale(), 0.75f);
+    UserSettings::closeFiles();
+    EXPECT_EQ (common.loadFileAsString(), before);
+}
+
+TEST_F (SettingsFixture, KeysIgnoreCase)
+{
+    writeFile (UserSettings::getUserFile(),
+               R"(<PROPERTIES><VALUE name="Update-Macros-With-Step-Values" val="0"/></PROPERTIES>)");
+    EXPECT_FALSE (UserSettings::getUpdateMacrosWithStepValues());
+}
+
+TEST_F (SettingsFixture, CorruptOrOutOfRangeValuesGiveDefaults)
+{
+    const char* files[] = {
+        "this is not xml <<<",
+        R"(<PROPERTIES><VALUE name="gui-scale" val="37"/></PROPERTIES>)",
+        R"(<PROPERTIES><VALUE name="gui-scale" val="nan"/></PROPERTIES>)",
+        R"(<PROPERTIES><VALUE name="gui-scale" val="0.1"/></PROPERTIES>)",
+        "",
+    };
+    for (auto* text : files)
+    {
+        clear();
+        writeFile (UserSettings::getUserFile(), text);
+        EXPECT_EQ (UserSettings::getGuiScale(), 1.0f) << text;
+        EXPECT_TRUE (UserSettings::getUpdateMacrosWithStepValues()) << text;
+    }
+}
+
+TEST_F (SettingsFixture, SettingTheSameValueWritesNothing)
+{
+    UserSettings::setUpdateMacrosWithStepValues (false);
+    UserSettings::closeFiles();
+    const auto file = UserSettings::getUserFile();
+    const auto written = file.getLastModificationTime();
+    file.setLastModificationTime (written - juce::RelativeTime::hours (1));
+    const auto marked = file.getLastModificationTime();
+
+    UserSettings::setUpdateMacrosWithStepValues (false);
+    UserSettings::closeFiles();
+    EXPECT_EQ (file.getLastModificationTime(), marked);
+}
+
+TEST_F (SettingsFixture, ProcessorMirrorsTheSwitches)
+{
+    UserSettings::setClickStepNumberMutesStep (false);
+    UserSettings::setDefaultParamLaneIsRamp (true);
+
+    QuarnAudioProcessor a;
+    EXPECT_FALSE (a.getClickStepNumberMutesStep());
+    EXPECT_TRUE (a.getDefaultParamLaneIsRamp());
+    EXPECT_TRUE (a.getUpdateMacrosWithStepValues());
+
+    a.setUpdateMacrosWithStepValues (false);
+    EXPECT_FALSE (UserSettings::getUpdateMacrosWithStepValues());
+
+    QuarnAudioProcessor b;
+    EXPECT_FALSE (b.getUpdateMacrosWithStepValues());
+}
