@@ -1,6 +1,6 @@
-# Windows (MinGW-w64) specifics of the plug-in build: the VST2 interface
-# headers, the image libraries that JUCE's PNG and JPEG loaders need, and the
-# module file names. Included by plugin/CMakeLists.txt when MINGW is set.
+# Windows (MinGW-w64) specifics of the plug-in build: the image libraries that
+# JUCE's PNG and JPEG loaders need, and the modules' link options. Included by
+# plugin/CMakeLists.txt when MINGW is set.
 
 # Debian's JUCE carries no zlib, libpng or libjpeg sources; zlib comes from
 # libz-mingw-w64-dev, libpng and libjpeg-turbo are cross-built as static
@@ -8,21 +8,6 @@
 set(ZELT_WINDOWS_DEPS_PREFIX "" CACHE PATH
   "Folder with include/ and lib/ of the static libpng and libjpeg for Windows")
 set(ZELT_MINGW_ZLIB "${CMAKE_FIND_ROOT_PATH}/lib/libz.a" CACHE FILEPATH "Static zlib for MinGW-w64")
-
-# Only the VST2 interface definitions (fst) are exposed to the cross build, in
-# a folder of their own, so that no header of the build machine's /usr/include
-# can be picked up by the Windows compiler.
-function(zelt_windows_vst2_headers out_var)
-  set(fst_dir /usr/include/pluginterfaces/fst)
-  if(NOT EXISTS "${fst_dir}/fst.h")
-    message(FATAL_ERROR "The VST2 interface headers (Debian package fst-dev) are missing: ${fst_dir}")
-  endif()
-  set(dest "${CMAKE_BINARY_DIR}/vst2-headers")
-  foreach(header aeffect.h aeffectx.h fst.h)
-    configure_file("${fst_dir}/${header}" "${dest}/pluginterfaces/vst2.x/${header}" COPYONLY)
-  endforeach()
-  set(${out_var} "${dest}" PARENT_SCOPE)
-endfunction()
 
 function(zelt_windows_link_image_libraries target)
   set(prefix "${ZELT_WINDOWS_DEPS_PREFIX}")

@@ -80,7 +80,7 @@ public:
     bool start (int numInputs)
     {
         stop();
-        HostSpeakerArrangement in, out;
+        VstSpeakerArrangement in{}, out{};
         in.type = numInputs == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
         in.numChannels = numInputs;
         out.type = kSpeakerArrStereo;
