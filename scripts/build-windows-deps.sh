@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the static libpng and libjpeg-turbo that the Windows modules
-# link, from Debian's source packages, into build/windows/deps/prefix
-# (or the folder given as the first argument). Does nothing when they are
-# already there: delete the folder to rebuild them.
+# link, from Debian's source packages, into build/windows/deps/prefix.
+# Does nothing when they are already there: delete build/windows/deps to
+# rebuild them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-prefix=${1:-$root/build/windows/deps/prefix}
-work=$(dirname "$prefix")
+work="$root/build/windows/deps"
+prefix="$work/prefix"
 stamp="$prefix/.complete"
 
 if [ -f "$stamp" ]; then
@@ -25,7 +25,17 @@ mkdir -p "$work/src" "$work/build" "$prefix"
 
 echo "== Fetching Debian sources of libpng and libjpeg-turbo"
 # (As root, apt warns that the download runs outside its sandbox user: harmless here.)
-(cd "$work/src" && apt-get source -qq libpng1.6 libjpeg-turbo >/dev/null 2> >(grep -v 'unsandboxed' >&2))
+fetch_sources() {
+  (cd "$work/src" && apt-get source -qq libpng1.6 libjpeg-turbo >/dev/null 2> >(grep -v 'unsandboxed' >&2))
+}
+if ! fetch_sources; then
+  echo "Refreshing apt's package lists and trying again"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  rm -rf "$work/src" && mkdir -p "$work/src"
+  fetch_sources
+fi
 png_src=$(find "$work/src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
 jpeg_src=$(find "$work/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)
 [ -n "$png_src" ] && [ -n "$jpeg_src" ] || { echo "apt-get source gave no sources" >&2; exit 1; }

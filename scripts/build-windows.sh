@@ -17,7 +17,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export PATH="$root/cmake/mingw-tools:$PATH"
 
 scripts/deps-windows.sh
-scripts/build-windows-deps.sh "$root/build/windows/deps/prefix"
+scripts/build-windows-deps.sh
 build=build/windows/release
 jobs=$(nproc)
 

@@ -5,7 +5,8 @@
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
 #     -DZELT_WINDOWS_DEPS_PREFIX=<folder with static libpng and libjpeg>
 #
-# scripts/build-windows.sh does all of this.
+# scripts/build-windows.sh does all of this, builds the static libraries first
+# (scripts/build-windows-deps.sh) and puts cmake/mingw-tools on PATH.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
