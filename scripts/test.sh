@@ -23,8 +23,8 @@ cmake --build build/release -j "$jobs"
 run ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 echo "== Sanitizer build and unit tests"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELT_SANITIZE=ON \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZELT_SANITIZE=ON \
   -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF
 cmake --build build/asan -j "$jobs" --target zelt_unit_tests
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit

@@ -24,6 +24,8 @@ struct Module
     bool isVst3;
 };
 
+void PrintTo (const Module& m, std::ostream* os) { *os << m.name; }
+
 class HostTest : public ::testing::TestWithParam<Module>
 {
 protected:
