@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/build-windows.sh zelt_windows_host
+scripts/build-windows.sh zelt_windows_host zelt_windows_data_root
 
 build="$root/build/windows/release"
 artefacts="$build/plugin/Zelt_artefacts/Release"
@@ -32,12 +32,14 @@ export ZELT_DATA_ROOT="Z:${data//\//\\}"
 session='
   [ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init >/dev/null 2>&1
   wineserver -w
-  wine "$@"
-  status=$?
+  wine "$tests/zelt_windows_data_root.exe"
+  folders=$?
+  wine "$tests/zelt_windows_host.exe" "$vst3" "$vst2"
+  modules=$?
   wineserver -w
-  exit $status
+  [ $folders -eq 0 ] && [ $modules -eq 0 ]
 '
 
-echo "== Windows modules under Wine"
-timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "$session" wine-session \
-  "$build/tests/windows/zelt_windows_host.exe" "$artefacts/VST3/Zelt.vst3" "$artefacts/VST/Zelt.dll"
+echo "== Windows data folders and modules under Wine"
+export tests="$build/tests/windows" vst3="$artefacts/VST3/Zelt.vst3" vst2="$artefacts/VST/Zelt.dll"
+timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "$session"
