@@ -1,5 +1,6 @@
 #include "core/ModulationParameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,11 +87,33 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
             }
         }
 
-        for (int i = 0; i < numSamples; ++i)
+        const bool constantTarget = !modulated || firstPoint < 0;
+
+        if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)
         {
-            smoother1 += coefficient * (targetBuffer[(size_t)i] - smoother1);
-            smoother2 += coefficient * (smoother1 - smoother2);
-            smoothedBuffer[(size_t)i] = smoother2;
+            // At rest: every smoothing step would give the same value again.
+            std::fill (smoothedBuffer.begin(), smoothedBuffer.begin() + numSamples, heldTarget);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                smoother1 += coefficient * (targetBuffer[(size_t)i] - smoother1);
+                smoother2 += coefficient * (smoother1 - smoother2);
+                smoothedBuffer[(size_t)i] = smoother2;
+            }
+        }
+
+        // In single precision a glide stalls a few units in the last place short of its target (at 1.0
+        // about 1e-6 below), which would keep int() mappings such as int (17 x) from ever reaching
+        // their last entry. Once within a hair of the target, settle on it exactly.
+        const float lastTarget = targetBuffer[(size_t)numSamples - 1];
+        const float settleDistance = 1.0e-5f * std::max (1.0f, std::abs (lastTarget));
+        if (std::abs (lastTarget - smoother1) <= settleDistance)
+        {
+            smoother1 = lastTarget;
+            if (std::abs (smoother1 - smoother2) <= settleDistance)
+                smoother2 = smoother1;
         }
 
         // Keep the smoothers out of the denormal range once they have settled.

@@ -146,14 +146,15 @@ private:
     std::array<juce::String, numMacros> macroLabels;
     juce::AudioProcessorValueTreeState parameters;
     std::set<ProcessorListener*> processorListeners;
+    // The modulation buffers outlive the sequencer, whose lanes release them when they go.
+    std::unordered_map<juce::String, std::unique_ptr<ModulationParameter>> modulationParameters;
+    std::vector<ModulationParameter*> modulationOrder; // creation order, for the audio thread
     Sequencer sequencer;
     std::array<std::unique_ptr<MasterEffect>, numEffectSlots> effects;
     std::vector<std::unique_ptr<Macro>> macros;
     PresetRegistry presetRegistry;
     std::mt19937 randomGenerator; // default seed 5489: every instance draws the same sequence
     std::atomic<int> runState{ 1 };
-    std::unordered_map<juce::String, std::unique_ptr<ModulationParameter>> modulationParameters;
-    std::vector<ModulationParameter*> modulationOrder; // creation order, for the audio thread
     ModulationParameter *gainInBuffer = nullptr, *gainOutBuffer = nullptr;
     dsp::EnvelopeFollowerOnePole<float> leftLevel, rightLevel;
     std::atomic<float> leftMeter{ 0.0f }, rightMeter{ 0.0f };

@@ -1,16 +1,114 @@
 #pragma once
 
+#include "sequencer/Lane.h"
+
 #include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
 
 namespace quarn
 {
 
-/** A lane whose steps modulate one parameter. */
-class ParameterLane
+class ModulationParameter;
+
+/** A lane whose 32 step values modulate one destination parameter: when the
+    clock enters a step, the step's value (with the sequencer's random
+    variation) becomes a modulation point of the destination's buffer. */
+class ParameterLane : public Lane
 {
 public:
-    virtual ~ParameterLane() = default;
-    virtual void setDestination (const juce::String& parameterID) = 0;
+    static constexpr int numLanePresets = 35;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void laneDestinationAssigned (ParameterLane&, ModulationParameter*) {}
+        virtual void laneDestinationRemoved (ParameterLane&, ModulationParameter* /*old*/) {}
+        virtual void laneStepValueChanged (ParameterLane&, int /*step*/, float /*value*/) {}
+        virtual void laneEnabledChanged (bool) {}
+        virtual void laneLockedChanged (bool) {}
+    };
+
+    /** Lanes are made only by Sequencer::addLane. */
+    explicit ParameterLane (Sequencer& owner);
+    ~ParameterLane() override;
+
+    int getNumSteps() const noexcept { return numSteps; }
+    float getStepValue (int step) const noexcept;
+    /** Ignored while locked; a value that is not finite counts as 0, and values
+        are kept within 0..1 (-1..1 for a bipolar lane). */
+    void setStepValue (int step, float value);
+
+    bool isLocked() const noexcept { return locked.load (std::memory_order_relaxed); }
+    void setLocked (bool shouldLock);
+    bool isEnabled() const noexcept { return enabled.load (std::memory_order_relaxed); }
+    void setEnabled (bool shouldEnable);
+
+    ModulationParameter* getDestination() const noexcept { return destination.load(); }
+    /** The destination's parameter ID, empty without one. */
+    juce::String getDestinationID() const;
+    /** Re-targets the lane under the processor's callback lock; the listeners
+        hear about it after the lock is released. */
+    void setDestination (ModulationParameter* parameter);
+    /** The buffer of a parameter ID; an ID without one leaves the lane without a destination. */
+    void setDestination (const juce::String& parameterID);
+    /** Throws std::runtime_error for an ID without a modulation buffer. */
+    void setDestinationByID (const std::string& parameterID);
+
+    bool isBipolar() const noexcept;
+
+    /** Full range, rate "1" X, unlocked, enabled, no mutes, and a ramp or all
+        zeros depending on the processor's setting. */
+    void applyDefaultShape();
+    void randomize() override;
+
+    /** "lane ", the 32 values, then 32 mutes (by the lane or the sequence), each followed by a blank. */
+    std::string toClipboardText() const;
+    /** Reads a text written by toClipboardText; any other text is reported on
+        the standard error stream and changes nothing. */
+    void fromClipboardText (const std::string& text);
+
+    std::unique_ptr<juce::XmlElement> createXml() const;
+    /** Reads a "parameter" element; every number is bounded and an unknown
+        destination leaves the lane without one. */
+    void loadFromXml (const juce::XmlElement& element);
+
+    using Lane::addListener;
+    using Lane::removeListener;
+    void addListener (Listener* l) { parameterListeners.insert (l); }
+    void removeListener (Listener* l) { parameterListeners.erase (l); }
+
+    /** The built-in shape applied last (0..34), -1 for none; any step edit resets it. */
+    int lastSelectedLanePreset = -1;
+    bool lanePresetIsBipolar = false;
+    /** The polarity taken from the destination, used while there is none. */
+    bool bipolar = false;
+
+private:
+    /** Audio thread: writes step i as a modulation point at the clock's sample. */
+    void stepTrigger (int step) noexcept;
+
+    template <typename Callback>
+    void notifyParameterListeners (Callback&& callback)
+    {
+        const auto copy = parameterListeners;
+        for (auto* l : copy)
+            if (parameterListeners.count (l) != 0)
+                callback (*l);
+    }
+
+    std::set<Listener*> parameterListeners;
+    std::atomic<ModulationParameter*> destination{ nullptr };
+    std::array<std::atomic<float>, numSteps> stepValues{};
+    std::atomic<bool> enabled{ true }, locked{ false };
+    juce::Random random; // the step variation; used only by the audio thread
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterLane)
 };
 
 } // namespace quarn

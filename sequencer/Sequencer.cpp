@@ -1,26 +1,502 @@
 #include "sequencer/Sequencer.h"
 
+#include "core/ModulationParameter.h"
+#include "core/QuarnAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
 namespace quarn
 {
+namespace
+{
+/** x wrapped into 0 <= x < span (span > 0). */
+double wrapPosition (double x, double span) noexcept
+{
+    if (!std::isfinite (x))
+        return 0.0;
 
-Sequencer::Sequencer (QuarnAudioProcessor& owner) : processor (owner) {}
-Sequencer::~Sequencer() = default;
+    double wrapped = std::fmod (x, span);
+    if (wrapped < 0.0)
+        wrapped += span;
+    return wrapped < span ? wrapped : 0.0;
+}
+
+const char* const defaultDestinations[Sequencer::numDefaultLanes] = { "gain-in", "gain-out", "knob1", "knob2",  "knob3",
+                                                                      "knob4",   "knob5",    "knob6", "dry-wet" };
+} // namespace
+
+Sequencer::Sequencer (QuarnAudioProcessor& owner) : processor (owner), noteLanes (*this)
+{
+    for (auto& m : stepMutes)
+        m.store (false);
+
+    for (int i = 0; i < numDefaultLanes; ++i)
+        addLane();
+}
+
+Sequencer::~Sequencer() { removeAllLanes(); }
+
+//==============================================================================
+ParameterLane& Sequencer::getLane (int index) const
+{
+    if (index < 0 || index >= getNumLanes())
+        throw std::out_of_range ("no sequencer lane " + std::to_string (index));
+
+    return *lanes[(size_t)index];
+}
+
+ParameterLane* Sequencer::getParameterLane (int index) const noexcept
+{
+    return index >= 0 && index < getNumLanes() ? lanes[(size_t)index].get() : nullptr;
+}
+
+ParameterLane* Sequencer::addLane()
+{
+    auto lane = std::make_unique<ParameterLane> (*this);
+    auto* raw = lane.get();
+    raw->addListener (static_cast<ParameterLane::Listener*> (this));
+
+    {
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        lanes.push_back (std::move (lane));
+    }
+
+    notify ([raw] (Listener& l) { l.laneAdded (raw); });
+    return raw;
+}
+
+void Sequencer::removeLane (ParameterLane& lane)
+{
+    auto owns = [this, &lane]
+    { return std::find_if (lanes.begin(), lanes.end(), [&lane] (auto& l) { return l.get() == &lane; }); };
+
+    if (owns() == lanes.end())
+        return;
+
+    auto* destination = lane.getDestination();
+    notify ([&lane] (Listener& l) { l.laneRemoved (lane); });
+
+    std::unique_ptr<ParameterLane> removed;
+    bool stillModulated = false;
+
+    {
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        const auto it = owns();
+
+        if (it == lanes.end())
+            return; // a listener removed it meanwhile
+
+        lane.removeListener (static_cast<ParameterLane::Listener*> (this));
+        removed = std::move (*it);
+        lanes.erase (it);
+
+        // Never leave a parameter following a lane that no longer exists.
+        if (destination != nullptr)
+        {
+            auto* other = findLaneWithDestination (destination);
+
+            if (destination->getModulator() == &lane)
+            {
+                if (other != nullptr)
+                    destination->setModulator (other, other->isEnabled());
+                else
+                    destination->clearModulator();
+            }
+
+            stillModulated = other != nullptr;
+        }
+    }
+
+    removed.reset();
+
+    if (destination != nullptr && !stillModulated)
+        notify ([destination] (Listener& l) { l.parameterUnmodulated (destination); });
+}
+
+void Sequencer::removeAllLanes()
+{
+    while (!lanes.empty())
+        removeLane (*lanes.front());
+}
+
+int Sequencer::countLanesWithDestination (const ModulationParameter* parameter) const noexcept
+{
+    return (int)std::count_if (lanes.begin(), lanes.end(),
+                               [parameter] (auto& l) { return l->getDestination() == parameter; });
+}
+
+bool Sequencer::isDestinationAssigned (const ModulationParameter* parameter) const noexcept
+{
+    return parameter != nullptr && countLanesWithDestination (parameter) > 0;
+}
+
+ParameterLane* Sequencer::findLaneWithDestination (const ModulationParameter* parameter,
+                                                   const ParameterLane* except) const noexcept
+{
+    if (parameter == nullptr)
+        return nullptr;
+
+    for (auto& l : lanes)
+        if (l.get() != except && l->getDestination() == parameter)
+            return l.get();
+
+    return nullptr;
+}
+
+void Sequencer::laneDestinationAssigned (ParameterLane&, ModulationParameter* parameter)
+{
+    if (countLanesWithDestination (parameter) == 1)
+        notify ([parameter] (Listener& l) { l.parameterModulated (parameter); });
+}
+
+void Sequencer::laneDestinationRemoved (ParameterLane&, ModulationParameter* parameter)
+{
+    if (countLanesWithDestination (parameter) == 0)
+        notify ([parameter] (Listener& l) { l.parameterUnmodulated (parameter); });
+}
+
+//==============================================================================
+void Sequencer::setOffset (int newOffset)
+{
+    if (newOffset == getOffset())
+        return;
+
+    offset.store (newOffset, std::memory_order_relaxed);
+
+    for (auto& l : lanes)
+        l->updateEffectiveLength();
+
+    notify ([newOffset] (Listener& l) { l.sequenceOffsetChanged ((juce::uint16)newOffset); });
+}
+
+void Sequencer::setLength (int newLength)
+{
+    if (newLength == getLength())
+        return;
+
+    length.store (newLength, std::memory_order_relaxed);
+
+    for (auto& l : lanes)
+        l->updateEffectiveLength();
+
+    notify ([newLength] (Listener& l) { l.sequenceLengthChanged ((juce::uint16)newLength); });
+}
+
+bool Sequencer::isStepMuted (int step) const noexcept
+{
+    return step >= 0 && step < numSteps && stepMutes[(size_t)step].load (std::memory_order_relaxed);
+}
+
+void Sequencer::setStepMute (int step, bool muted)
+{
+    if (step < 0 || step >= numSteps || isStepMuted (step) == muted)
+        return;
+
+    stepMutes[(size_t)step].store (muted, std::memory_order_relaxed);
+    notify ([step, muted] (Listener& l) { l.stepMuteChanged (step, muted); });
+}
+
+void Sequencer::clearMutes()
+{
+    for (int step = 0; step < numSteps; ++step)
+        setStepMute (step, false);
+}
+
+void Sequencer::randomizeMutes()
+{
+    std::uniform_int_distribution<int> distribution (0, 1);
+    auto& engine = processor.getRandomGenerator();
+
+    for (int step = 0; step < numSteps; ++step)
+        setStepMute (step, distribution (engine) != 0);
+}
+
+//==============================================================================
+void Sequencer::setSequencerLocked (bool shouldLock)
+{
+    if (shouldLock == locked)
+        return;
+
+    locked = shouldLock;
+    notify ([shouldLock] (Listener& l) { l.sequencerLockChanged (shouldLock); });
+}
+
+void Sequencer::randomizeAllLanes()
+{
+    setSequencerLocked (false);
+
+    for (auto& l : lanes)
+        l->randomize();
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Sequencer::createXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("sequencer");
+    element->setAttribute ("offset", getOffset());
+    element->setAttribute ("length", getLength());
+
+    juce::String mutes;
+    for (int step = 0; step < numSteps; ++step)
+        mutes << (isStepMuted (step) ? "1" : "0");
+    element->setAttribute ("mutes", mutes);
+
+    for (auto& l : lanes)
+        element->addChildElement (l->createXml().release());
+
+    return element;
+}
+
+void Sequencer::loadFromXml (const juce::XmlElement& element)
+{
+    removeAllLanes();
+
+    // Every element from the first "parameter" on is a lane.
+    if (auto* first = element.getChildByName ("parameter"))
+        for (auto* child = first; child != nullptr && getNumLanes() < maxLanes; child = child->getNextElement())
+            if (!child->isTextElement())
+                addLane()->loadFromXml (*child);
+
+    const int newOffset = juce::jlimit (0, numSteps - 1, element.getIntAttribute ("offset", 0));
+    setOffset (newOffset);
+    setLength (juce::jlimit (1, numSteps - newOffset, element.getIntAttribute ("length", numSteps)));
+
+    const auto mutes = element.getStringAttribute ("mutes");
+    for (int step = 0; step < numSteps; ++step)
+        setStepMute (step, step < mutes.length() && mutes[step] == '1');
+}
+
+void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
+{
+    setSequencerLocked (false);
+
+    for (int step = 0; step < numSteps; ++step)
+        setStepMute (step, false);
+
+    setOffset (0);
+    setLength (numSteps);
+
+    // The default sequence has the nine lanes the processor starts with.
+    bool defaultLanes = getNumLanes() == numDefaultLanes;
+    for (int i = 0; defaultLanes && i < numDefaultLanes; ++i)
+        defaultLanes = lanes[(size_t)i]->getDestination() == processor.findModulationParameter (defaultDestinations[i]);
+
+    if (!defaultLanes)
+    {
+        removeAllLanes();
+
+        for (auto* id : defaultDestinations)
+            addLane()->setDestination (juce::String (id));
+    }
+
+    for (auto& l : lanes)
+        l->applyDefaultShape();
+
+    for (int index : { 0, 1, 8 })
+        if (auto* lane = getParameterLane (index))
+            lane->setEnabled (false);
+
+    notify ([fromProcessorReset] (Listener& l) { l.sequencerPresetChanged ({}, fromProcessorReset); });
+}
+
+//==============================================================================
+double Sequencer::stepsPerBeat (int rateIndex) noexcept
+{
+    static constexpr double table[] = { 32.0,       24.0,      16.0, 12.0,       8.0,        6.0,       4.0,
+                                        3.0,        2.0,       1.5,  4.0 / 3.0,  1.0,        0.75,      2.0 / 3.0,
+                                        0.5,        1.0 / 3.0, 0.25, 0.2,        1.0 / 6.0,  1.0 / 7.0, 0.125,
+                                        1.0 / 12.0, 0.0625,    0.05, 1.0 / 24.0, 1.0 / 28.0, 1.0 / 32.0 };
+    return rateIndex >= 0 && rateIndex < (int)std::size (table) ? table[rateIndex] : 1.0;
+}
 
 void Sequencer::prepareToPlay (double newSampleRate)
 {
-    if (newSampleRate != sampleRate)
-        sampleRate = newSampleRate;
+    const juce::ScopedLock lock (processor.getCallbackLock());
+    setSampleRate (newSampleRate);
 }
 
-void Sequencer::advanceBlock (const HostTransport&, int, int) noexcept {}
-
-std::unique_ptr<juce::XmlElement> Sequencer::createXml() const
+void Sequencer::setSampleRate (double newSampleRate)
 {
-    return std::make_unique<juce::XmlElement> ("sequencer");
+    if (newSampleRate == sampleRate)
+        return;
+
+    sampleRate = newSampleRate;
+    updateStepRate();
 }
 
-void Sequencer::loadFromXml (const juce::XmlElement&) {}
+void Sequencer::updateStepRate() noexcept
+{
+    // Tempo and position are in quarter notes whatever the time signature is.
+    const double rate = stepsPerBeat (lastRateIndex) * (getBpm() / 60.0) / sampleRate;
+    stepsPerSample = std::isfinite (rate) && rate > 0.0 ? rate : 0.0; // 0 stops the lanes
+    samplesPerStep = stepsPerSample > 0.0 ? 1.0 / stepsPerSample : 0.0;
+}
 
-void Sequencer::loadDefaultSequencerPreset (bool) {}
+void Sequencer::setBpm (double newBpm) noexcept
+{
+    if (!std::isfinite (newBpm) || newBpm <= 0.0 || newBpm == lastBpm)
+        return;
+
+    lastBpm = newBpm;
+    bpm.store (newBpm, std::memory_order_relaxed);
+    updateStepRate();
+    processor.postBpmChanged (newBpm);
+}
+
+double Sequencer::getStepStart (int step) const noexcept
+{
+    return step + ((step & 1) != 0 ? swingShift.load (std::memory_order_relaxed) : 0.0);
+}
+
+void Sequencer::advanceBlock (const HostTransport& transport, int startSample, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    if (const int rate = processor.sequencerRate != nullptr ? processor.sequencerRate->getIndex() : 6;
+        rate != lastRateIndex)
+    {
+        lastRateIndex = rate;
+        updateStepRate();
+    }
+
+    if (processor.sequencerSwing != nullptr)
+    {
+        const float s = processor.sequencerSwing->get();
+        const int swing = std::isfinite (s) ? juce::jlimit (-100, 100, (int)std::trunc (s)) : 0;
+
+        if (swing != lastSwing)
+        {
+            lastSwing = swing;
+            swingShift.store ((double)(float)(swing * 0.005), std::memory_order_relaxed);
+        }
+    }
+
+    const bool synced = processor.syncToHost != nullptr && processor.syncToHost->get();
+
+    if (synced != lastHostSync)
+    {
+        lastHostSync = synced;
+        processor.postBpmSyncChanged (synced);
+    }
+
+    setBpm (synced && transport.hasTempo ? transport.bpm
+                                         : (processor.bpm != nullptr ? (double)processor.bpm->get() : 120.0));
+
+    // While the host plays, every lane is placed where the host's position puts it.
+    const bool align = synced && transport.isPlaying && transport.hasPosition && sampleRate > 0.0;
+
+    if (align)
+    {
+        const double ppq = transport.ppqPosition + startSample * (getBpm() / 60.0) / sampleRate;
+        stepPosition = stepsPerBeat (lastRateIndex) * ppq;
+    }
+
+    for (auto& lane : lanes)
+        advanceLane (*lane, numSamples, align, stepPosition);
+
+    sampleIndex = 0;
+    stepPosition += numSamples * stepsPerSample;
+}
+
+void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept
+{
+    // Everything the message thread may change is read once.
+    const int playStart = lane.getPlayStart();
+    const int span = std::min (lane.effectiveLength.load (std::memory_order_relaxed), numSteps - playStart);
+
+    if (span <= 0 || playStart < 0)
+        return;
+
+    const double factor = lane.getRateFactor();
+    const double increment = factor * stepsPerSample;
+
+    if (!std::isfinite (increment) || increment <= 0.0)
+        return; // a lane that cannot move stays where it is
+
+    const double len = span;
+    const double swing = swingShift.load (std::memory_order_relaxed);
+    // Positions within a thousandth of a sample of a step's start count as on it.
+    const double tolerance = increment * 1.0e-3;
+
+    // Where each step of the range starts, relative to the range; the swing
+    // never moves a step out of the range.
+    double starts[numSteps];
+    for (int j = 0; j < span; ++j)
+        starts[j] = std::max (0.0, j + (((playStart + j) & 1) != 0 ? swing : 0.0));
+
+    double p = wrapPosition (lane.position.load (std::memory_order_relaxed), len);
+    double nudge = 0.0;
+
+    if (align)
+    {
+        const double target = wrapPosition (factor * alignedStepPosition, len);
+        double shift = target - p;
+        if (shift > len * 0.5)
+            shift -= len;
+        else if (shift < -len * 0.5)
+            shift += len;
+
+        if (std::abs (shift) > std::max (4.0 * increment, 1.0e-9))
+        {
+            p = target; // a jump: the host moved or looped
+            lane.newPass = true;
+        }
+        else if (shift >= 0.0)
+        {
+            if (target < p)
+                lane.newPass = true; // nudged forward into the next pass
+            p = target;
+            nudge = shift; // a step start passed over by the nudge still fires
+        }
+        else if (target < p)
+        {
+            p = target; // nudged back within the pass; the step fired last stays fired
+        }
+    }
+
+    auto stepAt = [&starts, span] (double x) noexcept
+    {
+        int k = span - 1;
+        while (k >= 0 && starts[k] > x)
+            --k;
+        return k;
+    };
+
+    int k = stepAt (p + tolerance);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        sampleIndex = i;
+
+        while (k + 1 < span && starts[k + 1] <= p + tolerance)
+            ++k;
+
+        // A step fires on the first sample at or past its start, once per pass.
+        if (k >= 0 && p - starts[k] < increment + nudge + tolerance && (k != lane.lastFiredStep || lane.newPass))
+        {
+            lane.lastFiredStep = k;
+            lane.newPass = false;
+            lane.fireStep (playStart + k);
+        }
+
+        lane.currentStep.store (playStart + (k >= 0 ? k : span - 1), std::memory_order_relaxed);
+
+        p += increment;
+        nudge = 0.0;
+
+        if (p + tolerance >= len)
+        {
+            p = std::max (0.0, std::fmod (p + tolerance, len) - tolerance);
+            lane.newPass = true;
+            k = stepAt (p + tolerance);
+        }
+    }
+
+    lane.position.store (p, std::memory_order_relaxed);
+}
 
 } // namespace quarn

@@ -1,48 +1,190 @@
 #pragma once
 
 #include "sequencer/HostTransport.h"
+#include "sequencer/NoteLanes.h"
+#include "sequencer/ParameterLane.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace quarn
 {
 
 class QuarnAudioProcessor;
-class ParameterLane;
+class ModulationParameter;
 
-/** The step sequencer: its parameter lanes and the clock that steps them. */
-class Sequencer
+/** The step sequencer: its parameter lanes, the note lanes, the sequence range
+    and mutes that bound every lane, the lock, and the clock that steps the
+    lanes on the audio thread.
+
+    Structural changes (adding and removing lanes, a lane's destination) happen
+    on the message thread under the processor's callback lock; listeners are told
+    outside it. Step values, ranges and mutes are single atomic values. */
+class Sequencer : private ParameterLane::Listener
 {
 public:
+    static constexpr int numSteps = Lane::numSteps;
+    static constexpr int numDefaultLanes = 9;
+    /** Lanes beyond this many in a stored sequence are not read. */
+    static constexpr int maxLanes = 64;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void noteLanesVisibilityChanged (bool /*visible*/) {}
+        virtual void parameterLanesVisibilityChanged (bool /*visible*/) {}
+        virtual void laneAdded (ParameterLane*) {}
+        virtual void laneRemoved (ParameterLane&) {}
+        virtual void stepMuteChanged (int /*step*/, bool /*muted*/) {}
+        virtual void sequencerPresetChanged (const std::string& /*name*/, bool /*fromProcessorReset*/) {}
+        virtual void sequencerLockChanged (bool /*locked*/) {}
+        virtual void parameterModulated (ModulationParameter*) {}
+        virtual void parameterUnmodulated (ModulationParameter*) {}
+        virtual void sequenceOffsetChanged (juce::uint16 /*offset*/) {}
+        virtual void sequenceLengthChanged (juce::uint16 /*length*/) {}
+    };
+
     explicit Sequencer (QuarnAudioProcessor& owner);
-    ~Sequencer();
+    ~Sequencer() override;
 
-    /** Message thread: a new sample rate recomputes the step timing. */
-    void prepareToPlay (double sampleRate);
-    double getSampleRate() const noexcept { return sampleRate; }
+    QuarnAudioProcessor& getProcessor() const noexcept { return processor; }
 
-    /** Audio thread: advances every lane over numSamples samples that start
-        startSample samples after the beginning of the host block described by
-        transport, writing modulation points into the lanes' destinations. */
-    void advanceBlock (const HostTransport& transport, int startSample, int numSamples) noexcept;
+    //==============================================================================
+    // Lanes
+    int getNumLanes() const noexcept { return (int)lanes.size(); }
+    /** Throws std::out_of_range for an index outside the lanes. */
+    ParameterLane& getLane (int index) const;
+    /** The same lookup without throwing: null outside the lanes. */
+    ParameterLane* getParameterLane (int index) const noexcept;
+    int getNumParameterLanes() const noexcept { return getNumLanes(); }
 
-    int getNumParameterLanes() const noexcept { return 0; }
-    ParameterLane* getParameterLane (int) const noexcept { return nullptr; }
+    ParameterLane* addLane();
+    /** Removes one of this sequencer's lanes. Its destination passes to another
+        lane on the same parameter, or stops being modulated. */
+    void removeLane (ParameterLane& lane);
+    void removeAllLanes();
+    bool isDestinationAssigned (const ModulationParameter* parameter) const noexcept;
+    /** The first lane other than except whose destination is parameter. */
+    ParameterLane* findLaneWithDestination (const ModulationParameter* parameter,
+                                            const ParameterLane* except = nullptr) const noexcept;
 
+    NoteLanes& getNoteLanes() noexcept { return noteLanes; }
+
+    //==============================================================================
+    // Sequence range and mutes
+    int getOffset() const noexcept { return offset.load (std::memory_order_relaxed); }
+    int getLength() const noexcept { return length.load (std::memory_order_relaxed); }
+    void setOffset (int newOffset);
+    void setLength (int newLength);
+
+    bool isStepMuted (int step) const noexcept;
+    void setStepMute (int step, bool muted);
+    void clearMutes();
+    void randomizeMutes();
+
+    //==============================================================================
+    bool isSequencerLocked() const noexcept { return locked; }
+    void setSequencerLocked (bool shouldLock);
+    void randomizeAllLanes();
+
+    bool areParameterLanesVisible() const noexcept { return parameterLanesVisible; }
+    bool areNoteLanesVisible() const noexcept { return noteLanesVisible; }
+
+    void addListener (Listener* l) { listeners.insert (l); }
+    void removeListener (Listener* l) { listeners.erase (l); }
+
+    //==============================================================================
     std::unique_ptr<juce::XmlElement> createXml() const;
+    /** Replaces every lane with the stored ones and reads the range and mutes.
+        Every number is bounded; nothing read from the element can throw. */
     void loadFromXml (const juce::XmlElement& element);
 
-    bool isSequencerLocked() const noexcept { return locked; }
-    void setSequencerLocked (bool shouldLock) noexcept { locked = shouldLock; }
-
+    /** The default sequence: open mutes, the full range, and every lane in its
+        default shape, the lanes of the gains and of the master mix disabled. */
     void loadDefaultSequencerPreset (bool fromProcessorReset);
 
+    /** The rate and polarity of the lane copied last, for pasting. */
+    std::unique_ptr<int> copiedLaneRate;
+    std::unique_ptr<bool> copiedLaneIsBipolar;
+
+    //==============================================================================
+    // Clock
+    /** Message thread: a new sample rate recomputes the step timing. */
+    void prepareToPlay (double sampleRate);
+    void setSampleRate (double sampleRate);
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Audio thread, inside the callback lock: advances every lane over numSamples
+        samples that start startSample samples after the beginning of the host
+        block described by transport, writing modulation points into the lanes'
+        destinations. Allocates nothing. */
+    void advanceBlock (const HostTransport& transport, int startSample, int numSamples) noexcept;
+
+    /** The tempo in use, in quarter notes per minute (any thread). */
+    double getBpm() const noexcept { return bpm.load (std::memory_order_relaxed); }
+    /** Audio thread: sets the tempo and recomputes the step timing when it changed. */
+    void setBpm (double newBpm) noexcept;
+
+    double getStepsPerSample() const noexcept { return stepsPerSample; }
+    double getSamplesPerStep() const noexcept { return samplesPerStep; }
+    double getStepPosition() const noexcept { return stepPosition; }
+    /** The sample of the current piece that the clock is at; read by the step triggers. */
+    int getSampleIndex() const noexcept { return sampleIndex; }
+    /** Where a step starts in the grid, including the swing of the last block. */
+    double getStepStart (int step) const noexcept;
+
+    /** Steps per quarter note of a "sequencer-rate" index; any other index gives 1. */
+    static double stepsPerBeat (int rateIndex) noexcept;
+
 private:
+    void laneDestinationAssigned (ParameterLane&, ModulationParameter*) override;
+    void laneDestinationRemoved (ParameterLane&, ModulationParameter*) override;
+
+    int countLanesWithDestination (const ModulationParameter* parameter) const noexcept;
+    void updateStepRate() noexcept;
+    void advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept;
+
+    template <typename Callback>
+    void notify (Callback&& callback)
+    {
+        const auto copy = listeners;
+        for (auto* l : copy)
+            if (listeners.count (l) != 0)
+                callback (*l);
+    }
+
     QuarnAudioProcessor& processor;
+    std::set<Listener*> listeners;
+
+    // Clock state, audio thread (and prepareToPlay under the callback lock).
+    int lastRateIndex = -1;
+    int lastSwing = -101;
+    std::atomic<double> swingShift{ 0.0 }; // steps the odd steps start late (negative: early)
+    bool lastHostSync = false;
+    std::atomic<double> bpm{ 120.0 };
+    double lastBpm = -1.0;
+    int sampleIndex = 0;
     double sampleRate = 0.0;
+    double stepPosition = 0.0;
+    double stepsPerSample = 0.0;
+    double samplesPerStep = 0.0;
+
+    std::vector<std::unique_ptr<ParameterLane>> lanes;
+    std::array<std::atomic<bool>, numSteps> stepMutes{};
+    std::atomic<int> offset{ 0 }, length{ numSteps };
+    NoteLanes noteLanes;
+    bool parameterLanesVisible = true;
+    bool noteLanesVisible = false;
     bool locked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Sequencer)
 };
 
 } // namespace quarn

@@ -198,7 +198,101 @@ TEST_P (HostTest, AnyBlockSizeAndRateStaysFinite)
     }
 }
 
+/** A host that plays from the start of the song at 120 BPM. */
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        info.setTimeSignature (TimeSignature{ 4, 4 });
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+
+/** The VST3 host block wraps the plug-in's own block in base64 ("IComponent"). */
+class Vst3LaneTest : public HostTest
+{
+protected:
+    static std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& hostState,
+                                                          std::unique_ptr<juce::XmlElement>& outer)
+    {
+        outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+        juce::MemoryBlock inner;
+        if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr ||
+            !inner.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText()))
+            return nullptr;
+        return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int)inner.getSize());
+    }
+
+    static juce::MemoryBlock withPluginState (juce::XmlElement& outer, const juce::XmlElement& state)
+    {
+        juce::MemoryBlock inner, result;
+        juce::AudioProcessor::copyXmlToBinary (state, inner);
+        auto* component = outer.getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (inner.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (outer, result);
+        return result;
+    }
+};
+
+TEST_P (Vst3LaneTest, AGainLaneMovesTheLevelInTimeWithTheHost)
+{
+    // A state whose "gain-in" lane is on, with step 0 silent and the others at half the range.
+    const double rate = 48000.0;
+    const int blockSize = 512;
+    auto p = load (rate, blockSize);
+    ASSERT_NE (p, nullptr);
+
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    std::unique_ptr<juce::XmlElement> outer;
+    auto xml = pluginState (state, outer);
+    ASSERT_NE (xml, nullptr);
+    auto* sequencer = xml->getChildByName ("sequencer");
+    ASSERT_NE (sequencer, nullptr);
+    auto* lane = sequencer->getChildByAttribute ("destination", "gain-in");
+    ASSERT_NE (lane, nullptr);
+    lane->setAttribute ("enabled", 1);
+    lane->deleteAllTextElements();
+    lane->addTextElement ("0 " + juce::String::repeatedString ("0.5 ", 31));
+    const auto changed = withPluginState (*outer, *xml);
+    p->setStateInformation (changed.getData(), (int)changed.getSize());
+
+    PlayingHead head;
+    p->setPlayHead (&head);
+    p->setPlayConfigDetails (2, 2, rate, blockSize);
+    p->prepareToPlay (rate, blockSize);
+
+    std::vector<float> output;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 16; ++block) // a step lasts 6000 samples at 1/16
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, blockSize);
+        render (*p, buffer);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        head.ppq += blockSize * 2.0 / rate;
+    }
+
+    const float half = 0.5f * 1.9952623f;
+    EXPECT_LT (std::abs (output[5999]), 1.0e-4f);
+    EXPECT_GT (output[6000], 1.0e-4f); // the glide starts on the step's sample
+    EXPECT_NEAR (output[6960], half, 1.0e-3f);
+    EXPECT_NEAR (output[8191], half, 1.0e-3f);
+
+    p->setPlayHead (nullptr);
+    p->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, HostTest, ::testing::Values (Module{ "VST3", true }, Module{ "VST2", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Modules, Vst3LaneTest, ::testing::Values (Module{ "VST3", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 

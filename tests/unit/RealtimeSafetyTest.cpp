@@ -1,37 +1,11 @@
-// Fails when processBlock allocates: every global operator new is counted
-// while a block runs.
+// Fails when processBlock allocates: every global operator new and delete on the
+// processing thread is counted while a block runs (AllocationCounter.cpp).
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> counting{ false };
-std::atomic<int> allocations{ 0 };
-
-void* countedAllocation (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include "AllocationCounter.h"
 
 namespace zelt::test
 {
@@ -49,11 +23,9 @@ int allocationsWhileProcessing (quarn::QuarnAudioProcessor& p, int blockSize, in
             for (int i = 0; i < blockSize; ++i)
                 buffer.setSample (ch, i, random.nextFloat() - 0.5f);
 
-        allocations = 0;
-        counting = true;
+        const ScopedAllocationCounter counter;
         p.processBlock (buffer, midi);
-        counting = false;
-        total += allocations.load();
+        total += (int)counter.count();
     }
 
     return total;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace zelt::test
 {
@@ -19,7 +20,9 @@ class TemporaryHome
 public:
     TemporaryHome()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("zelt-test-home", {}, false))
+                    .getNonexistentChildFile ("zelt-test-home-" + juce::String (juce::Time::getHighResolutionTicks()) +
+                                                  "-" + juce::String ((int)getpid()),
+                                              {}, false))
     {
         root.createDirectory();
         setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "effects/FeedbackLimit.h"
+#include "effects/dsp/DelayLine.h"
+
+#include <array>
+
+namespace quarn
+{
+
+/** Up to sixteen 8 s delay lines per channel in series: each tap's echo feeds the next tap, all
+    echoes are summed, and the last one re-enters the first line. One pass of the whole pattern
+    loses the factor `feedback`. The engine of the bouncing-ball and rain-drop delays. */
+class MultiTapDelay
+{
+public:
+    static constexpr int maxTaps = 16;
+    static constexpr float maxSeconds = 8.0f;
+
+    MultiTapDelay() noexcept;
+
+    /** Message thread: sizes and clears all 32 lines for the rate. Returns false (and the delay is
+        not ready) when allocation fails. */
+    bool prepare (float sampleRate);
+
+    bool isReady() const noexcept;
+
+    /** tapDelays holds one buffer of delays in seconds per tap (at least tapCount of them), feedback
+        one value per sample. At most kernelBlockSize samples. The right channel is processed only
+        when both inputR and outputR are given. */
+    void process (const float* inputL, const float* inputR, int tapCount, const float* const* tapDelays,
+                  const float* feedback, float* outputL, float* outputR, int numSamples) noexcept;
+
+    float feedbackL = 0.0f, feedbackR = 0.0f;
+    std::array<DelayLine, maxTaps> tapsL, tapsR;
+    std::array<float, maxTaps> tapOutL{}, tapOutR{};
+    std::array<float, kernelBlockSize> tapGain{};
+
+private:
+    static constexpr int chunkSize = 256;
+
+    void processChannel (std::array<DelayLine, maxTaps>& taps, std::array<float, maxTaps>& tapOut, float& loop,
+                         const float* input, int tapCount, const float* const* tapDelays, const float* gain,
+                         float* output, int numSamples) noexcept;
+
+    std::array<std::array<double, chunkSize>, maxTaps> chunkDelays{};
+    std::array<std::array<float, chunkSize>, maxTaps> chunkOut{};
+};
+
+} // namespace quarn

@@ -1,0 +1,44 @@
+#include "effects/RainDrop.h"
+
+#include <algorithm>
+
+namespace quarn
+{
+
+RainDrop::Factors RainDrop::standardFactors() noexcept
+{
+    std::uint32_t state = 1;
+    Factors factors{};
+    for (auto& factor : factors)
+    {
+        state = state * 214013u + 2531011u;
+        factor = (float)((double)((state >> 16) & 0x7FFFu) / 32767.0);
+    }
+    return factors;
+}
+
+bool RainDrop::prepare (float sampleRate)
+{
+    tapDelays.prepare (sampleRate);
+    return taps.prepare (sampleRate);
+}
+
+void RainDrop::process (const float* inputL, const float* inputR, float delaySeconds, const float* feedback,
+                        float* outputL, float* outputR, int numSamples) noexcept
+{
+    Factors targets{};
+    for (size_t k = 0; k < targets.size(); ++k)
+        targets[k] = delaySeconds + 2.0f * delaySeconds * randomFactors[k];
+
+    const bool stereo = inputR != nullptr && outputR != nullptr;
+
+    for (int start = 0; start < numSamples; start += kernelBlockSize)
+    {
+        const int count = std::min (kernelBlockSize, numSamples - start);
+        tapDelays.render (targets.data(), count);
+        taps.process (inputL + start, stereo ? inputR + start : nullptr, MultiTapDelay::maxTaps, tapDelays.getBuffers(),
+                      feedback + start, outputL + start, stereo ? outputR + start : nullptr, count);
+    }
+}
+
+} // namespace quarn

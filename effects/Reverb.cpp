@@ -1,0 +1,263 @@
+#include "effects/Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace quarn
+{
+
+namespace
+{
+constexpr float twoPi = 6.28318530717958647692f;
+
+// The primes from 2 upwards, in seconds (ms / 1000): line k of size s is prime (3 + s k) ms long.
+constexpr int primeCount = 53;
+constexpr float primeSeconds[primeCount] = {
+    0.002f, 0.003f, 0.005f, 0.007f, 0.011f, 0.013f, 0.017f, 0.019f, 0.023f, 0.029f, 0.031f, 0.037f, 0.041f, 0.043f,
+    0.047f, 0.053f, 0.059f, 0.061f, 0.067f, 0.071f, 0.073f, 0.079f, 0.083f, 0.089f, 0.097f, 0.101f, 0.103f, 0.107f,
+    0.109f, 0.113f, 0.127f, 0.131f, 0.137f, 0.139f, 0.149f, 0.151f, 0.157f, 0.163f, 0.167f, 0.173f, 0.179f, 0.181f,
+    0.191f, 0.193f, 0.197f, 0.199f, 0.211f, 0.223f, 0.227f, 0.229f, 0.233f, 0.239f, 0.241f,
+};
+
+constexpr float loopNormalisation = 0.3535f; // about 1 / sqrt (8)
+
+/** In-place fast Walsh-Hadamard transform of eight values: out[k] = sum of H[k][j] in[j] with
+    H[k][j] = -1 when k AND j has an odd number of set bits (Sylvester's order). */
+inline void hadamard8 (float* v) noexcept
+{
+    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+    const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+    v[0] = b0 + b4;
+    v[1] = b1 + b5;
+    v[2] = b2 + b6;
+    v[3] = b3 + b7;
+    v[4] = b0 - b4;
+    v[5] = b1 - b5;
+    v[6] = b2 - b6;
+    v[7] = b3 - b7;
+}
+
+/** The four-point cubic read of DelayLine::read from a ring of `length` samples whose newest sample is at
+    `newest`, for a delay d (samples) of at least two samples and below length - 2: the range checks of the
+    general read are left out, as the reverb's delays always lie there and this read runs sixteen times per
+    sample. The result is the general read's. */
+inline float readWithin (const float* ring, int length, int newest, double d) noexcept
+{
+    int d0 = (int)d; // ceil of a positive d
+    if ((double)d0 < d)
+        ++d0;
+    const double f = (double)d0 - d;
+
+    int i0 = newest - d0;
+    if (i0 < 0)
+        i0 += length;
+    if (i0 >= 1 && i0 < length - 2) // the four points lie side by side
+    {
+        const float* y = ring + i0;
+        return cubicInterpolate (y[-1], y[0], y[1], y[2], f);
+    }
+    int im1 = i0 - 1;
+    if (im1 < 0)
+        im1 += length;
+    int i1 = i0 + 1;
+    if (i1 >= length)
+        i1 -= length;
+    int i2 = i1 + 1;
+    if (i2 >= length)
+        i2 -= length;
+
+    return cubicInterpolate (ring[im1], ring[i0], ring[i1], ring[i2], f);
+}
+
+float onePoleCoefficient (float cutoff, float rate) noexcept { return 1.0f - std::exp (-twoPi * cutoff / rate); }
+} // namespace
+
+//==============================================================================
+bool ReverbChannel::prepare (float rate)
+{
+    sampleRate = rate;
+    preDelayLength = 0;
+    preDelayWriteIndex = preDelayReadIndex = 0;
+
+    if (!(rate > 0.0f) || !std::isfinite (rate))
+        return false;
+
+    try
+    {
+        preDelayBuffer.assign ((size_t)std::max (1, (int)rate), 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        preDelayBuffer = {};
+        return false;
+    }
+
+    bool linesReady = true;
+    for (auto& line : lines)
+    {
+        line.maxSeconds = 1.0f;
+        line.prepare (rate);
+        linesReady = linesReady && line.isPrepared();
+    }
+
+    if (!linesReady)
+        return false;
+
+    lowpassSampleRate = highpassSampleRate = rate;
+    lowpassCoefficient = highpassCoefficient = onePoleCoefficient (20000.0f, rate);
+    preDelayLength = (int)preDelayBuffer.size();
+    return true;
+}
+
+void ReverbChannel::process (const float* input, float preDelaySeconds, int size, const float* decayGain, float damping,
+                             const float* modulation, float offsetSeconds, float* output, int numSamples) noexcept
+{
+    if (!isPrepared())
+    {
+        std::fill (output, output + numSamples, 0.0f);
+        return;
+    }
+
+    // Damping: -1 closes the low-pass to 20 Hz, 0 opens both filters, +1 raises the high-pass to 2 kHz.
+    if (!std::isfinite (damping))
+        damping = 0.0f;
+    const float t = std::min (damping + 1.0f, 1.0f);
+    const float u = std::max (damping, 0.0f);
+    const float lowpassCutoff = std::clamp (20.0f + 19980.0f * t * t, 20.0f, 20000.0f);
+    const float highpassCutoff = std::clamp (20.0f + 1980.0f * u * u, 20.0f, 20000.0f);
+    lowpassCoefficient = onePoleCoefficient (lowpassCutoff, lowpassSampleRate);
+    highpassCoefficient = onePoleCoefficient (highpassCutoff, highpassSampleRate);
+
+    if (!std::isfinite (preDelaySeconds))
+        preDelaySeconds = 0.0f;
+    preDelaySamples = std::clamp ((int)(std::min (preDelaySeconds, 0.5f) * sampleRate), 0, preDelayLength - 1);
+
+    size = std::clamp (size, 0, (primeCount - 4) / (numLines - 1));
+    double baseDelay[numLines];
+    for (int k = 0; k < numLines; ++k)
+        baseDelay[k] = (double)offsetSeconds + (double)primeSeconds[3 + size * k];
+
+    // Every line delay stays inside 2 samples .. the line's maximum, where the unchecked read is exact.
+    const double rate = sampleRate;
+    const double shortest = 2.0 / rate + 0.00013;
+    const double longest = std::max (shortest, (double)lines[0].maxDelaySamples() / rate - 0.00013);
+    for (int k = 0; k < numLines; ++k)
+        baseDelay[k] = std::clamp (baseDelay[k], shortest, longest);
+
+    // The eight lines were prepared together and advance together, so they share one length and one
+    // write position.
+    const int length = lines[0].length;
+    int writeIndex = lines[0].writeIndex;
+    float* rings[numLines];
+    for (int k = 0; k < numLines; ++k)
+        rings[k] = lines[(size_t)k].buffer.get();
+
+    float mixed[numLines];
+    float outputs[numLines];
+    float feedback[numLines];
+    for (int k = 0; k < numLines; ++k)
+    {
+        feedback[k] = feedbackVector[(size_t)k];
+        outputs[k] = lineOutputs[(size_t)k];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        preDelayBuffer[(size_t)preDelayWriteIndex] = input[i];
+        preDelayReadIndex = preDelayWriteIndex - preDelaySamples;
+        if (preDelayReadIndex < 0)
+            preDelayReadIndex += preDelayLength;
+        if (++preDelayWriteIndex >= preDelayLength)
+            preDelayWriteIndex = 0;
+        const float p = preDelayBuffer[(size_t)preDelayReadIndex];
+
+        for (int k = 0; k < numLines; ++k)
+            mixed[k] = feedback[k];
+        hadamard8 (mixed);
+
+        const double mod = modulation[i];
+        const float gain = decayGain[i];
+        for (int k = 0; k < numLines; ++k)
+            rings[k][writeIndex] = mixed[k] * gain + p;
+
+        // Even lines read at their base delay plus the modulation, odd lines minus it.
+        for (int k = 0; k < numLines; ++k)
+        {
+            const double delay = (k & 1) == 0 ? baseDelay[k] + mod : baseDelay[k] - mod;
+            outputs[k] = readWithin (rings[k], length, writeIndex, delay * rate);
+        }
+        if (++writeIndex >= length)
+            writeIndex = 0;
+
+        const float y = outputs[0];
+        highpassState += (y - highpassState) * highpassCoefficient;
+        lowpassState += ((y - highpassState) - lowpassState) * lowpassCoefficient;
+        outputs[0] = lowpassState;
+
+        for (int k = 0; k < numLines; ++k)
+            feedback[k] = outputs[k];
+        output[i] = outputs[0] * loopNormalisation;
+    }
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        lines[(size_t)k].writeIndex = writeIndex;
+        lineOutputs[(size_t)k] = outputs[k];
+        feedbackVector[(size_t)k] = feedback[k];
+    }
+}
+
+//==============================================================================
+Reverb::Reverb() : decayGain ((size_t)maxBlock, 0.0f), modulation ((size_t)maxBlock, 0.0f) {}
+
+bool Reverb::prepare (float rate)
+{
+    const bool left = channelL.prepare (rate);
+    const bool right = channelR.prepare (rate);
+    oscStep = rate > 0.0f ? 3.14159265358979f / rate : 0.0f;
+    return left && right;
+}
+
+void Reverb::process (const float* inputL, const float* inputR, float preDelaySeconds, int size, const float* decay,
+                      float damping, float* outputL, float* outputR, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += maxBlock)
+    {
+        const int n = std::min (maxBlock, numSamples - start);
+        processChunk (inputL + start, inputR != nullptr ? inputR + start : nullptr, preDelaySeconds, size,
+                      decay + start, damping, outputL + start, outputR != nullptr ? outputR + start : nullptr, n);
+    }
+}
+
+void Reverb::processChunk (const float* inputL, const float* inputR, float preDelaySeconds, int size,
+                           const float* decay, float damping, float* outputL, float* outputR, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float d = std::isfinite (decay[i]) ? std::clamp (decay[i], 0.0f, 1.0f) : 0.0f;
+        const float r = 1.0f - d;
+        decayGain[(size_t)i] = (1.0f - r * r * r) * loopNormalisation;
+    }
+
+    const float k = 2.0f * oscStep;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int step = 0; step < 2; ++step)
+        {
+            oscSin += k * oscCos;
+            oscCos -= k * oscSin;
+        }
+        modulation[(size_t)i] = oscSin;
+    }
+
+    channelL.process (inputL, preDelaySeconds, size, decayGain.data(), damping, modulation.data(), 0.0f, outputL,
+                      numSamples);
+    if (inputR != nullptr && outputR != nullptr)
+        channelR.process (inputR, preDelaySeconds, size, decayGain.data(), damping, modulation.data(), 0.001f, outputR,
+                          numSamples);
+}
+
+} // namespace quarn

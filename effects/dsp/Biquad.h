@@ -1,0 +1,27 @@
+#pragma once
+
+namespace quarn
+{
+
+/** Direct-form-I biquad in double precision. The coefficients are already divided by a0 and
+    used as y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2. All members start at 0. */
+struct Biquad
+{
+    double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double y = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    /** One step. A state that has become non-finite is cleared and the step outputs 0. */
+    double process (double x) noexcept;
+
+    /** Clears the state; the coefficients stay. */
+    void reset() noexcept;
+};
+
+/** Audio-EQ-cookbook designs. Each writes the five coefficients and leaves the state alone. The
+    frequency is kept between 1 Hz and just below half the sample rate, and Q above a small minimum,
+    so the coefficients are always finite. */
+void designLowShelf (Biquad& biquad, double sampleRate, double cutoff, double Q, double gainDb);
+void designPeaking (Biquad& biquad, double sampleRate, double cutoff, double Q, double gainDb);
+void designHighShelf (Biquad& biquad, double sampleRate, double cutoff, double Q, double gainDb);
+
+} // namespace quarn

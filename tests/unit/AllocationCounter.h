@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zelt::test
+{
+
+/** Counts the allocations and deallocations that the current thread makes through the global operator
+    new and delete while it lives (the test binary replaces them). Use it around code that must not
+    allocate, such as the audio path. */
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter();
+    ~ScopedAllocationCounter();
+
+    /** Allocations plus deallocations made by this thread so far. */
+    std::size_t count() const noexcept;
+
+    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+
+private:
+    bool wasCounting;
+    std::size_t start;
+};
+
+} // namespace zelt::test

@@ -1,0 +1,360 @@
+#include "SequencerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace zelt::test;
+using quarn::HostTransport;
+
+namespace
+{
+struct TimingCase
+{
+    const char* name;
+    double sampleRate;
+    float bpm;
+    int sequencerRate; // index into noteDivisionNames
+    int laneRate;      // index into noteDivisionNamesDescending
+    float swing;
+    int laneOffset, laneLength, sequenceOffset, sequenceLength;
+    long long runLength;
+    std::vector<Fire> expected; // every fire within runLength
+};
+
+const std::vector<TimingCase>& timingCases()
+{
+    static const std::vector<TimingCase> cases = {
+        { "48k 1/16",
+          48000,
+          120,
+          6,
+          10,
+          0,
+          0,
+          32,
+          0,
+          32,
+          20000,
+          { { 0, 0 }, { 6000, 1 }, { 12000, 2 }, { 18000, 3 } } },
+        { "44.1k 1/16",
+          44100,
+          120,
+          6,
+          10,
+          0,
+          0,
+          32,
+          0,
+          32,
+          20000,
+          { { 0, 0 }, { 5513, 1 }, { 11025, 2 }, { 16538, 3 } } },
+        { "90 bpm 1/8", 48000, 90, 8, 10, 0, 0, 32, 0, 32, 40000, { { 0, 0 }, { 16000, 1 }, { 32000, 2 } } },
+        { "1/128 at 8 X", 48000, 120, 0, 0, 0, 0, 32, 0, 32, 200, { { 0, 0 }, { 94, 1 }, { 188, 2 } } },
+        { "lane 2 X", 48000, 120, 6, 6, 0, 0, 32, 0, 32, 10000, { { 0, 0 }, { 3000, 1 }, { 6000, 2 }, { 9000, 3 } } },
+        { "lane 1/2 X", 48000, 120, 6, 12, 0, 0, 32, 0, 32, 30000, { { 0, 0 }, { 12000, 1 }, { 24000, 2 } } },
+        { "lane 1.5 X", 48000, 120, 6, 8, 0, 0, 32, 0, 32, 10000, { { 0, 0 }, { 4000, 1 }, { 8000, 2 } } },
+        { "swing 50",
+          48000,
+          120,
+          6,
+          10,
+          50,
+          0,
+          32,
+          0,
+          32,
+          20000,
+          { { 0, 0 }, { 7500, 1 }, { 12000, 2 }, { 19500, 3 } } },
+        { "swing -100",
+          48000,
+          120,
+          6,
+          10,
+          -100,
+          0,
+          32,
+          0,
+          32,
+          20000,
+          { { 0, 0 }, { 3000, 1 }, { 12000, 2 }, { 15000, 3 } } },
+        { "swing -100 from an odd step",
+          48000,
+          120,
+          6,
+          10,
+          -100,
+          1,
+          4,
+          0,
+          32,
+          30000,
+          { { 0, 1 }, { 6000, 2 }, { 9000, 3 }, { 18000, 4 }, { 24000, 1 } } },
+        { "swing 100 on a one-step range", 48000, 120, 6, 10, 100, 3, 1, 0, 32, 13000, { { 3000, 3 }, { 9000, 3 } } },
+        { "lane range 4..11",
+          48000,
+          120,
+          6,
+          10,
+          0,
+          4,
+          8,
+          0,
+          32,
+          50000,
+          { { 0, 4 },
+            { 6000, 5 },
+            { 12000, 6 },
+            { 18000, 7 },
+            { 24000, 8 },
+            { 30000, 9 },
+            { 36000, 10 },
+            { 42000, 11 },
+            { 48000, 4 } } },
+        { "sequence range 2..5",
+          48000,
+          120,
+          6,
+          10,
+          0,
+          0,
+          32,
+          2,
+          4,
+          25000,
+          { { 0, 2 }, { 6000, 3 }, { 12000, 4 }, { 18000, 5 }, { 24000, 2 } } },
+        { "lane outside the sequence range", 48000, 120, 6, 10, 0, 24, 8, 0, 16, 20000, {} },
+    };
+    return cases;
+}
+
+void applyCase (ClockRig& rig, const TimingCase& c)
+{
+    auto& p = *rig.processor;
+    ClockRig::setParameter (p.bpm, c.bpm);
+    ClockRig::setParameter (p.sequencerRate, (float)c.sequencerRate);
+    ClockRig::setParameter (p.sequencerSwing, c.swing);
+    rig.lane().setRate (c.laneRate);
+    rig.lane().setOffset (c.laneOffset);
+    rig.lane().setLength (c.laneLength);
+    rig.sequencer().setOffset (c.sequenceOffset);
+    rig.sequencer().setLength (c.sequenceLength);
+}
+} // namespace
+
+TEST (SequencerClock, FireSamplesAreTheSameForEveryBlockSizeWithAndWithoutTheHost)
+{
+    for (const auto& c : timingCases())
+        for (const bool hostPlaying : { false, true })
+            for (const int blockSize : { 1, 64, 375, 512, 4096 })
+            {
+                SCOPED_TRACE (testing::Message() << c.name << (hostPlaying ? ", host playing" : ", own tempo")
+                                                 << ", blocks of " << blockSize);
+                ClockRig rig (c.sampleRate);
+                applyCase (rig, c);
+                ClockRig::setParameter (rig.processor->syncToHost, hostPlaying ? 1.0f : 0.0f);
+                rig.run (c.runLength, blockSize, hostPlaying, 0.0, c.bpm);
+                EXPECT_EQ (rig.fires, c.expected);
+            }
+}
+
+TEST (SequencerClock, AFullPassTakes32StepsAndStartsOver)
+{
+    ClockRig rig;
+    rig.run (192001, 512);
+    ASSERT_EQ (rig.fires.size(), 33u);
+    for (int step = 0; step < 32; ++step)
+        EXPECT_EQ (rig.fires[(size_t)step], (Fire{ step * 6000LL, step }));
+    EXPECT_EQ (rig.fires.back(), (Fire{ 192000, 0 }));
+}
+
+TEST (SequencerClock, HostPositionPlacesTheLanes)
+{
+    struct Case
+    {
+        const char* name;
+        double ppq;
+        int laneLength;
+        int laneRate;
+        std::vector<Fire> expected;
+    };
+    const std::vector<Case> cases = {
+        // 10 quarter notes at 1/16 are 40 steps: 40 - 16 - 16 = 8.
+        { "ppq 10 on a 16-step lane", 10.0, 16, 10, { { 0, 8 }, { 6000, 9 } } },
+        { "ppq 10 at 2 X", 10.0, 32, 6, { { 0, 16 }, { 3000, 17 }, { 6000, 18 } } },
+        { "pre-roll wraps to a positive position", -1.0, 32, 10, { { 0, 28 }, { 6000, 29 } } },
+        { "between two steps fires the next one", 10.125, 32, 10, { { 3000, 9 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ClockRig rig;
+        ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+        rig.lane().setLength (c.laneLength);
+        rig.lane().setRate (c.laneRate);
+        rig.run (7000, 256, true, c.ppq);
+        EXPECT_EQ (rig.fires, c.expected);
+    }
+}
+
+TEST (SequencerClock, SixEightFiresEveryStepLikeFourFour)
+{
+    for (const int denominator : { 4, 8 })
+    {
+        ClockRig rig;
+        ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+        rig.run (192000, 500, true, 0.0, 120.0, 0.0, denominator);
+        ASSERT_EQ (rig.fires.size(), 32u) << denominator;
+        for (int step = 0; step < 32; ++step)
+            EXPECT_EQ (rig.fires[(size_t)step], (Fire{ step * 6000LL, step }));
+    }
+}
+
+TEST (SequencerClock, AJitteryHostNeverFiresAStepTwice)
+{
+    // The host's position wobbles around the clock's own by up to 1e-6 quarter
+    // notes (a fortieth of a sample): every step still fires once per pass, on
+    // its sample or the one after.
+    for (const int blockSize : { 1, 64, 375 })
+    {
+        SCOPED_TRACE (blockSize);
+        ClockRig rig;
+        ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+        rig.run (2 * 192000, blockSize, true, 0.0, 120.0, 1.0e-6);
+        ASSERT_EQ (rig.fires.size(), 64u);
+        for (size_t i = 0; i < rig.fires.size(); ++i)
+        {
+            EXPECT_EQ (rig.fires[i].step, (int)i % 32);
+            EXPECT_NEAR ((double)rig.fires[i].sample, 6000.0 * (double)i, 1.0);
+        }
+    }
+}
+
+TEST (SequencerClock, AHostLoopPlaysTheStepsAgain)
+{
+    ClockRig rig;
+    ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+    rig.run (24000, 512, true, 0.0); // steps 0 to 3
+    rig.run (7000, 512, true, 0.0);  // the host jumps back to the start
+    const std::vector<Fire> expected = {
+        { 0, 0 }, { 6000, 1 }, { 12000, 2 }, { 18000, 3 }, { 24000, 0 }, { 30000, 1 }
+    };
+    EXPECT_EQ (rig.fires, expected);
+}
+
+namespace
+{
+struct SyncListener : quarn::ProcessorListener
+{
+    void bpmSyncChanged (bool synced) override { syncs.push_back (synced); }
+    void bpmChanged (double bpm) override { tempos.push_back (bpm); }
+    std::vector<bool> syncs;
+    std::vector<double> tempos;
+};
+} // namespace
+
+TEST (SequencerClock, SyncFollowsTheHostTempoWhileStoppedAndTheOwnTempoWhenOff)
+{
+    ClockRig rig;
+    SyncListener listener;
+    rig.processor->addProcessorListener (&listener);
+    ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+    ClockRig::setParameter (rig.processor->bpm, 240.0f);
+
+    rig.run (24001, 512, false, 0.0, 60.0); // stopped host at 60 BPM: a step every 12000 samples
+    rig.processor->deliverPendingNotifications();
+    EXPECT_EQ (rig.fires, (std::vector<Fire>{ { 0, 0 }, { 12000, 1 }, { 24000, 2 } }));
+    EXPECT_EQ (listener.syncs, std::vector<bool>{ true });
+    EXPECT_EQ (listener.tempos.back(), 60.0);
+
+    rig.fires.clear();
+    ClockRig::setParameter (rig.processor->syncToHost, 0.0f);
+    rig.run (12000, 512, false, 0.0, 60.0); // own tempo 240: a step every 3000 samples
+    rig.run (12000, 512, false, 0.0, 60.0);
+    rig.processor->deliverPendingNotifications();
+    ASSERT_GE (rig.fires.size(), 2u);
+    EXPECT_EQ (rig.fires[1].sample - rig.fires[0].sample, 3000);
+    EXPECT_EQ (listener.syncs, (std::vector<bool>{ true, false }));
+    EXPECT_EQ (rig.sequencer().getBpm(), 240.0);
+
+    rig.processor->removeProcessorListener (&listener);
+}
+
+TEST (SequencerClock, StepPositionAdvancesByTheBlockAndStillLanesKeepTheirPlace)
+{
+    ClockRig rig;
+    rig.lane().setOffset (24);
+    rig.lane().setLength (8);
+    rig.sequencer().setLength (16); // the lane is outside the sequence: effective length -8
+    EXPECT_EQ (rig.lane().getEffectiveLength(), -8.0);
+
+    rig.run (1000, 1000);
+    EXPECT_DOUBLE_EQ (rig.sequencer().getStepPosition(), 1000 * rig.sequencer().getStepsPerSample());
+    EXPECT_DOUBLE_EQ (rig.sequencer().getSamplesPerStep(), 6000.0);
+    EXPECT_TRUE (rig.fires.empty());
+    EXPECT_EQ (rig.lane().getPosition(), 0.0);
+    EXPECT_EQ (rig.lane().getCurrentStep(), -1);
+}
+
+TEST (SequencerClock, NoSampleRateOrAHugeHostPositionNeitherHangsNorFires)
+{
+    zelt::test::TemporaryHome home;
+    quarn::QuarnAudioProcessor unprepared; // sample rate 0: no step rate at all
+    auto& seq = unprepared.getSequencer();
+    int fired = 0;
+    seq.getLane (0).stepTriggers[0] = [&fired] { ++fired; };
+    HostTransport playing;
+    playing.isPlaying = playing.hasPosition = playing.hasTempo = true;
+    playing.ppqPosition = 1.0e300;
+    seq.advanceBlock (playing, 0, 512);
+    EXPECT_EQ (seq.getStepsPerSample(), 0.0);
+    EXPECT_EQ (fired, 0);
+
+    ClockRig rig;
+    ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+    rig.run (4096, 4096, true, 1.0e15);
+    rig.run (4096, 4096, true, -1.0e15);
+    for (auto& f : rig.fires)
+        EXPECT_TRUE (f.step >= 0 && f.step < 32);
+}
+
+TEST (SequencerClock, PiecesOfAHostBlockFollowTheHostPosition)
+{
+    // The processor splits long host blocks: a piece that starts 6000 samples
+    // into a block at ppq 0 starts on step 1.
+    ClockRig rig;
+    ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+    HostTransport t;
+    t.isPlaying = t.hasPosition = t.hasTempo = true;
+    t.ppqPosition = 0.0;
+    rig.sequencer().advanceBlock (t, 6000, 3000);
+    EXPECT_EQ (rig.fires, (std::vector<Fire>{ { 0, 1 } }));
+    EXPECT_NEAR (rig.lane().getPosition(), 1.5, 1.0e-9);
+}
+
+TEST (SequencerClock, LanesMadeAfterTheSwingWasSetAreSwungToo)
+{
+    ClockRig rig;
+    ClockRig::setParameter (rig.processor->sequencerSwing, 50.0f);
+    rig.run (512, 512);
+    rig.sequencer().loadFromXml (*rig.sequencer().createXml()); // every lane is new
+    rig.watch (0);
+    rig.fires.clear();
+    rig.run (8000, 512);
+    EXPECT_EQ (rig.fires, (std::vector<Fire>{ { 512, 0 }, { 512 + 7500, 1 } }));
+}
+
+TEST (SequencerClock, MissingTempoOrPositionFromTheHost)
+{
+    ClockRig rig;
+    ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+    ClockRig::setParameter (rig.processor->bpm, 90.0f);
+
+    HostTransport t;    // no tempo: the "bpm" parameter's tempo
+    t.isPlaying = true; // playing, but without a position: not aligned
+    t.ppqPosition = 10.0;
+    rig.sequencer().advanceBlock (t, 0, 100);
+    EXPECT_EQ (rig.sequencer().getBpm(), 90.0);
+    EXPECT_NEAR (rig.lane().getPosition(), 100 * rig.sequencer().getStepsPerSample(), 1.0e-12);
+}
