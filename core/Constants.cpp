@@ -2,7 +2,6 @@
 
 #include <BinaryData.h>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace quarn
@@ -31,10 +30,14 @@ Folders resolveFolders()
 
     juce::File root = folderRootOverride;
 
+    // Read through JUCE rather than std::getenv: on Windows that gives the
+    // wide-character environment, so a root with non-ASCII names works too.
     if (!folderRootOverridden)
-        if (auto* env = std::getenv ("ZELT_DATA_ROOT"))
-            if (juce::File::isAbsolutePath (env))
-                root = juce::File (env);
+    {
+        const auto env = juce::SystemStats::getEnvironmentVariable ("ZELT_DATA_ROOT", {});
+        if (env.isNotEmpty() && juce::File::isAbsolutePath (env))
+            root = juce::File (env);
+    }
 
     if (root != juce::File())
         return { root.getChildFile ("user"), root.getChildFile ("common"), root.getChildFile ("desktop") };

@@ -184,28 +184,28 @@ bool QuarnAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 void QuarnAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const int blockSize = juce::jlimit (0, maxChunkSize, maximumExpectedSamplesPerBlock);
+    const int chunkSize = juce::jlimit (0, maxChunkSize, maximumExpectedSamplesPerBlock);
 
     sequencer.prepareToPlay (sampleRate);
 
     for (auto* m : modulationOrder)
     {
-        m->setBlockSize (blockSize);
+        m->setBlockSize (chunkSize);
         m->setSampleRate (static_cast<float> (sampleRate));
     }
 
     for (auto& slot : effects)
     {
-        slot->setBlockSize (blockSize);
+        slot->setBlockSize (chunkSize);
         slot->prepare (sampleRate);
     }
 
-    spareChannel.assign ((size_t)blockSize, 0.0f);
+    spareChannel.assign ((size_t)chunkSize, 0.0f);
 
     leftLevel.setSampleRate (static_cast<float> (sampleRate));
     rightLevel.setSampleRate (static_cast<float> (sampleRate));
 
-    preparedBlockSize = blockSize;
+    preparedBlockSize = chunkSize;
 }
 
 void QuarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -2,7 +2,8 @@
 # Builds and runs every test: the Release build with the unit and host tests,
 # then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # a minute of fuzzing the state and preset readers in that same build, and the
-# concurrency tests under ThreadSanitizer.
+# concurrency tests under ThreadSanitizer; last the Windows modules, cross-built
+# and tested under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,3 +55,6 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
 cmake --build build/tsan -j "$jobs" --target zelt_unit_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run ctest --test-dir build/tsan --output-on-failure -L unit -R 'Threads\.'
+
+echo "== Windows modules under Wine"
+scripts/test-windows.sh

@@ -24,8 +24,8 @@ public:
     class Entry
     {
     public:
-        Entry (PresetBank& owner, juce::File presetFile, std::string presetName)
-            : bank (&owner), file (std::move (presetFile)), name (std::move (presetName))
+        Entry (PresetBank& ownerBank, juce::File presetFile, std::string presetName)
+            : bank (&ownerBank), file (std::move (presetFile)), name (std::move (presetName))
         {
         }
 
