@@ -52,19 +52,19 @@ void Flanger::process (const float* inputL, const float* inputR, const float* ra
 {
     const bool stereo = inputR != nullptr && outputR != nullptr;
 
-    for (int start = 0; start < numSamples; start += kernelBlockSize)
-    {
-        const int n = std::min (kernelBlockSize, numSamples - start);
-        auto* curve = delayCurve.data();
+    forEachKernelBlock (numSamples,
+                        [&] (int start, int n)
+                        {
+                            auto* curve = delayCurve.data();
 
-        lfo.process (rate + start, curve, n);
-        for (int i = 0; i < n; ++i)
-            curve[i] = (curve[i] * 0.5f + 0.5f) * 0.01f * range[start + i] + 0.001f;
+                            lfo.process (rate + start, curve, n);
+                            for (int i = 0; i < n; ++i)
+                                curve[i] = (curve[i] * 0.5f + 0.5f) * 0.01f * range[start + i] + 0.001f;
 
-        runLine (lineL, inputL + start, curve, feedback + start, outputL + start, n);
-        if (stereo)
-            runLine (lineR, inputR + start, curve, feedback + start, outputR + start, n);
-    }
+                            runLine (lineL, inputL + start, curve, feedback + start, outputL + start, n);
+                            if (stereo)
+                                runLine (lineR, inputR + start, curve, feedback + start, outputR + start, n);
+                        });
 }
 
 } // namespace quarn
