@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages that building and testing need, when missing,
+# and any further packages named on the command line.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   juce-modules-source fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  "$@"
 )
 
 missing=()
