@@ -189,12 +189,13 @@ TEST_F (SlotTest, LongDivisionDelayTimesAt120Bpm)
         for (int b = 0; b < 100; ++b) // about 1 s: the 40 ms glide has settled
             slot.process (audio.left.data(), audio.right.data(), blockSize);
 
-        // The single-precision glide settles within about 1e-4 of its target (it cannot resolve finer steps
-        // with its small coefficient); the note index itself must be exact.
-        EXPECT_NEAR (slot.getMappedParameter (1)[blockSize - 1], c.seconds, 2.0e-4f * c.seconds)
+        // The glide lands on its target; the note index itself must be exact.
+        EXPECT_NEAR (slot.getMappedParameter (1)[blockSize - 1], c.seconds, 1.0e-6f * c.seconds)
             << "type " << c.type << ", p " << c.p;
         if (c.type != 4) // MOD DELAY's second parameter is its feedback
-            EXPECT_NEAR (slot.getMappedParameter (2)[blockSize - 1], c.seconds, 2.0e-4f * c.seconds);
+        {
+            EXPECT_NEAR (slot.getMappedParameter (2)[blockSize - 1], c.seconds, 1.0e-6f * c.seconds);
+        }
     }
 
     // Half the tempo, twice the time.
