@@ -34,8 +34,12 @@ fi
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZELT_SANITIZE=ON \
   -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF "${sanitize_flags[@]}"
 cmake --build build/asan -j "$jobs" --target zelt_unit_tests
+# The thirty-second noise renders of every effect type run in the Release stage;
+# here they would take most of the time, and the shorter renders of the same
+# kernels stay in.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit
+  run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit \
+    -E 'ThirtySecondsOfNoise|NoiseAtExtremeSettings'
 
 if [ ${#sanitize_flags[@]} -gt 0 ]; then
   echo "== Fuzzing the state and preset readers (60 s)"
