@@ -130,8 +130,8 @@ private:
     bool reversed = false;
 
     // Clock state, touched only by the audio thread (or under the callback lock).
-    int lastFiredStep = -1; // relative step fired last
-    bool newPass = true;    // the lane started a pass (or jumped) since that step fired
+    int lastFiredStep = -1;            // relative step fired last
+    std::atomic<bool> newPass{ true }; // the lane started a pass (or jumped) since that step fired
 
     JUCE_DECLARE_NON_COPYABLE (Lane)
 };
