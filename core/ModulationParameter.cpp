@@ -78,13 +78,19 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
         }
         else
         {
-            for (int i = 0; i < numSamples; ++i)
+            // Points lie between firstPoint and lastPoint; the rest of the block holds.
+            const int pointsEnd = firstPoint < 0 ? 0 : std::min (lastPoint + 1, numSamples);
+            int i = 0;
+
+            for (; i < pointsEnd; ++i)
             {
-                if (i >= firstPoint && i <= lastPoint && !std::isnan (pointValues[(size_t)i]))
+                if (i >= firstPoint && !std::isnan (pointValues[(size_t)i]))
                     heldTarget = toParameterValue (pointValues[(size_t)i]);
 
                 targetBuffer[(size_t)i] = heldTarget;
             }
+
+            std::fill (targetBuffer.begin() + i, targetBuffer.begin() + numSamples, heldTarget);
         }
 
         const bool constantTarget = !modulated || firstPoint < 0;
