@@ -1,5 +1,7 @@
 #include "core/NumberText.h"
 
+#include "core/XmlInput.h"
+
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -29,23 +31,18 @@ std::vector<std::string> splitWords (const std::string& text)
 
 float wordToFloat (const std::string& word, float fallback) noexcept
 {
+    // The same number grammar as every other value read from outside.
     try
     {
-        std::istringstream stream (word);
-        stream.imbue (std::locale::classic());
-        float value = 0.0f;
-        stream >> value;
-
-        if (stream.fail() || !std::isfinite (value))
-            return fallback;
-
-        stream.peek();
-        return stream.eof() ? value : fallback;
+        if (const auto value = XmlInput::toFiniteNumber (juce::String::fromUTF8 (word.c_str())))
+            if (const auto f = static_cast<float> (*value); std::isfinite (f))
+                return f;
     }
     catch (...)
     {
-        return fallback;
     }
+
+    return fallback;
 }
 
 } // namespace quarn
