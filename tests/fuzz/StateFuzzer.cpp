@@ -9,6 +9,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "common/TempFolder.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,10 +19,8 @@ namespace
 struct FuzzEnvironment
 {
     FuzzEnvironment()
-        : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("zelt-fuzz-home", {}, false))
+        : home (zelt::test::makeUniqueTempFolder ("zelt-fuzz-home"))
     {
-        home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_CONFIG_HOME");
         quarn::setDataRootForTesting (home);

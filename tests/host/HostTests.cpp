@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "common/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -409,9 +411,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     // The modules must never see the real home or /opt.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("zelt-host-home", {}, false);
-    home.createDirectory();
+    const auto home = zelt::test::makeUniqueTempFolder ("zelt-host-home");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
     setenv ("ZELT_DATA_ROOT", home.getFullPathName().toRawUTF8(), 1);

@@ -299,7 +299,6 @@ TEST (SequencerClock, StepPositionAdvancesByTheBlockAndStillLanesKeepTheirPlace)
 
 TEST (SequencerClock, NoSampleRateOrAHugeHostPositionNeitherHangsNorFires)
 {
-    zelt::test::TemporaryHome home;
     quarn::QuarnAudioProcessor unprepared; // sample rate 0: no step rate at all
     auto& seq = unprepared.getSequencer();
     int fired = 0;

@@ -3,28 +3,30 @@
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
 #include "core/UserSettings.h"
+#include "common/TempFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 namespace zelt::test
 {
 
-/** Points HOME, the XDG folders and every data folder of the plug-in at a
-    fresh temporary directory for as long as it lives. */
+/** Points HOME, TMPDIR, the XDG folders and every data folder of the plug-in
+    at a fresh temporary directory for as long as it lives. One per process:
+    the test executable's main holds it. */
 class TemporaryHome
 {
 public:
     TemporaryHome()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("zelt-test-home-" + juce::String (juce::Time::getHighResolutionTicks()) +
-                                                  "-" + juce::String ((int)getpid()),
-                                              {}, false))
+        : root (makeUniqueTempFolder ("zelt-test-home"))
     {
-        root.createDirectory();
+        // Temporary files of this process go inside it too, so no two test
+        // executables running at once can meet there.
+        const auto tmp = root.getChildFile ("tmp");
+        tmp.createDirectory();
+        setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
         setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_CONFIG_HOME");
         quarn::setDataRootForTesting (root);
