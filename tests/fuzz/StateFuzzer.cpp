@@ -18,8 +18,7 @@ namespace
 {
 struct FuzzEnvironment
 {
-    FuzzEnvironment()
-        : home (zelt::test::makeUniqueTempFolder ("zelt-fuzz-home"))
+    FuzzEnvironment() : home (zelt::test::makeUniqueTempFolder ("zelt-fuzz-home"))
     {
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_CONFIG_HOME");

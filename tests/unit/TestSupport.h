@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/TempFolder.h"
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
 #include "core/UserSettings.h"
-#include "common/TempFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,8 +19,7 @@ namespace zelt::test
 class TemporaryHome
 {
 public:
-    TemporaryHome()
-        : root (makeUniqueTempFolder ("zelt-test-home"))
+    TemporaryHome() : root (makeUniqueTempFolder ("zelt-test-home"))
     {
         // Temporary files of this process go inside it too, so no two test
         // executables running at once can meet there.
