@@ -37,14 +37,24 @@ public:
     std::array<float, kernelBlockSize> tapGain{};
 
 private:
-    static constexpr int chunkSize = 256;
+    static constexpr int chunkSize = 512;
 
-    void processChannel (std::array<DelayLine, maxTaps>& taps, std::array<float, maxTaps>& tapOut, float& loop,
-                         const float* input, int tapCount, const float* const* tapDelays, const float* gain,
-                         float* output, int numSamples) noexcept;
+    void fillTapGains (const float* feedback, int tapCount, int numSamples) noexcept;
 
-    std::array<std::array<double, chunkSize>, maxTaps> chunkDelays{};
-    std::array<std::array<float, chunkSize>, maxTaps> chunkOut{};
+    /** Reads the delays of a chunk: whether each tap's delay holds still over it, and how many of its
+        samples (at most count) lie below the shortest delay in it. */
+    int planChunk (int tapCount, const float* const* tapDelays, int start, int count) noexcept;
+
+    void processChunk (std::array<DelayLine, maxTaps>& taps, std::array<float, maxTaps>& tapOut, float& loop,
+                       const float* input, int tapCount, const float* const* tapDelays, int start, float* output,
+                       int count) noexcept;
+
+    void readTap (const DelayLine& line, const float* seconds, bool still, float* out, int count) const noexcept;
+
+    double rate = 44100.0, longest = 0.0;
+    std::array<bool, maxTaps> stillTaps{};
+    std::array<float, chunkSize + 1> feedbackIn{}; ///< the previous sample's last echo, then the chunk's
+    std::array<std::array<float, chunkSize>, 2> echoes{};
 };
 
 } // namespace quarn
