@@ -91,25 +91,40 @@ void MultiTapDelay::fillTapGains (const float* feedback, int tapCount, int numSa
 
 int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, int start, int count) noexcept
 {
-    float shortest = maxSeconds;
+    // Worked on the bit patterns, where positive floats keep their order: a tap holds still when all
+    // its delays have the same bits, and its shortest delay is the smallest limited pattern.
+    const auto bitsOf = [] (float x)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    };
+    const std::int32_t lowest = bitsOf (0.001f), highest = bitsOf (maxSeconds), infinity = bitsOf (INFINITY);
+
+    const auto limited = [=] (std::int32_t bits) // limitSeconds on the pattern
+    { return bits >= infinity ? lowest : std::clamp (bits, lowest, highest); };
+
+    std::int32_t shortest = highest;
     for (int k = 0; k < tapCount; ++k)
     {
         const float* seconds = tapDelays[k] + start;
-        const float first = seconds[0];
-        bool still = true;
+        const std::int32_t first = bitsOf (seconds[0]);
+        std::int32_t moved = 0;
         for (int i = 1; i < count; ++i)
-            still &= seconds[i] == first;
+            moved |= bitsOf (seconds[i]) ^ first;
 
-        stillTaps[(size_t)k] = still;
-        if (still)
-            shortest = std::min (shortest, limitSeconds (first));
+        stillTaps[(size_t)k] = moved == 0;
+        if (moved == 0)
+            shortest = std::min (shortest, limited (first));
         else
             for (int i = 0; i < count; ++i)
-                shortest = std::min (shortest, limitSeconds (seconds[i]));
+                shortest = std::min (shortest, limited (bitsOf (seconds[i])));
     }
 
     // Samples read in the chunk were all written before it: it ends three samples short of the delay.
-    const double shortestSamples = std::min ((double)shortest * rate, longest);
+    float shortestSeconds;
+    std::memcpy (&shortestSeconds, &shortest, sizeof shortestSeconds);
+    const double shortestSamples = std::min ((double)shortestSeconds * rate, longest);
     return std::clamp ((int)shortestSamples - 3, 1, count);
 }
 
