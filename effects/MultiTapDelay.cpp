@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace quarn
 {
@@ -21,27 +22,30 @@ bool MultiTapDelay::isReady() const noexcept { return allLinesPrepared (tapsL, t
 
 namespace
 {
-/** A requested delay in seconds limited to what the lines serve; a NaN or infinity reads the shortest. */
-inline float limitSeconds (float seconds) noexcept
+/** A float's bit pattern as a signed integer: patterns of positive floats order as the floats do. */
+inline std::int32_t bitsOf (float x) noexcept
 {
-    return std::isfinite (seconds) ? std::clamp (seconds, 0.001f, MultiTapDelay::maxSeconds) : 0.001f;
+    std::int32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
 }
 
-/** The cubic read of a ring at a delay of d samples behind write position w (d at least 2). */
-inline float readBehind (const float* ring, int length, int w, double d) noexcept
+inline float floatOf (std::int32_t bits) noexcept
 {
-    int d0 = (int)d; // the ceiling of d (never negative here), without a library call
-    if ((double)d0 < d)
-        ++d0;
-    const double f = (double)d0 - d;
-    auto at = [=] (int delay)
-    {
-        int index = w - delay;
-        if (index < 0)
-            index += length;
-        return ring[index];
-    };
-    return cubicInterpolate (at (d0 + 1), at (d0), at (d0 - 1), at (d0 - 2), f);
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+// The patterns of 0.001 s, of 8 s (the lines' span) and of infinity.
+constexpr std::int32_t shortestBits = 0x3a83126f, longestBits = 0x41000000, infinityBits = 0x7f800000;
+
+/** The pattern of a requested delay in seconds limited to 0.001 .. 8 s; a NaN or infinity (of either
+    sign) reads the shortest delay. Integer work only, so that loops over it vectorise. */
+inline std::int32_t limitedSecondsBits (std::int32_t bits) noexcept
+{
+    const std::int32_t limited = std::min (std::max (bits, shortestBits), longestBits);
+    return bits >= infinityBits ? shortestBits : limited;
 }
 
 /** Writes value (i) for i = 0 .. count - 1 from the line's write position on, wrapping at the end of
@@ -67,16 +71,9 @@ inline void writeRun (DelayLine& line, int count, Value&& value) noexcept
 void MultiTapDelay::fillTapGains (const float* feedback, int tapCount, int numSamples) noexcept
 {
     // The feedback mostly holds still over a block: the power is taken again only when it moves.
-    const auto bitsOf = [] (float x)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    };
-
     const float exponent = 1.0f / (float)tapCount;
     float gain = 0.0f;
-    std::uint32_t gainOf = bitsOf (-1.0f); // never a limited feedback
+    std::int32_t gainOf = bitsOf (-1.0f); // never a limited feedback
     for (int i = 0; i < numSamples; ++i)
     {
         const float f = feedback[i] >= 0.0f ? std::min (feedback[i], 1.0f) : 0.0f; // NaN gives 0
@@ -91,20 +88,9 @@ void MultiTapDelay::fillTapGains (const float* feedback, int tapCount, int numSa
 
 int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, int start, int count) noexcept
 {
-    // Worked on the bit patterns, where positive floats keep their order: a tap holds still when all
-    // its delays have the same bits, and its shortest delay is the smallest limited pattern.
-    const auto bitsOf = [] (float x)
-    {
-        std::int32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    };
-    const std::int32_t lowest = bitsOf (0.001f), highest = bitsOf (maxSeconds), infinity = bitsOf (INFINITY);
-
-    const auto limited = [=] (std::int32_t bits) // limitSeconds on the pattern
-    { return bits >= infinity ? lowest : std::clamp (bits, lowest, highest); };
-
-    std::int32_t shortest = highest;
+    // A tap holds still when all its delays have the same bits; the chunk's shortest delay is the
+    // smallest limited pattern.
+    std::int32_t shortest = longestBits;
     for (int k = 0; k < tapCount; ++k)
     {
         const float* seconds = tapDelays[k] + start;
@@ -115,41 +101,42 @@ int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, int s
 
         stillTaps[(size_t)k] = moved == 0;
         if (moved == 0)
-            shortest = std::min (shortest, limited (first));
+            shortest = std::min (shortest, limitedSecondsBits (first));
         else
             for (int i = 0; i < count; ++i)
-                shortest = std::min (shortest, limited (bitsOf (seconds[i])));
+                shortest = std::min (shortest, limitedSecondsBits (bitsOf (seconds[i])));
     }
 
     // Samples read in the chunk were all written before it: it ends three samples short of the delay.
-    float shortestSeconds;
-    std::memcpy (&shortestSeconds, &shortest, sizeof shortestSeconds);
-    const double shortestSamples = std::min ((double)shortestSeconds * rate, longest);
+    const double shortestSamples = std::min ((double)floatOf (shortest) * rate, longest);
     return std::clamp ((int)shortestSamples - 3, 1, count);
 }
 
-void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool still, float* out,
-                             int count) const noexcept
+void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool still, float* out, int count) noexcept
 {
     const float* ring = line.buffer.get();
     const int length = line.length;
-    int w = line.writeIndex;
-    const auto samplesOf = [this] (float s)
-    { return std::max (std::min ((double)limitSeconds (s) * rate, longest), 2.0); };
+    const int w = line.writeIndex;
+
+    // The read of sample i lies d = delay x rate samples back (at least 2, at most the longest delay):
+    // the points y0 at the ceiling d0 of d, ym1 one sample older, y1 and y2 one and two samples newer,
+    // and f = d0 - d.
+    const auto delaySamples = [this] (float s)
+    { return std::max (std::min ((double)floatOf (limitedSecondsBits (bitsOf (s))) * rate, longest), 2.0); };
+    const auto ceiling = [] (double d)
+    {
+        const int d0 = (int)d; // d is never negative
+        return (double)d0 < d ? d0 + 1 : d0;
+    };
 
     if (still)
     {
         // A delay that holds still reads a run of the ring at one fractional position: where the run
         // does not cross the ring's end, the four points of each sample are plain neighbours.
-        const double d = samplesOf (seconds[0]);
-        int d0 = (int)d;
-        if ((double)d0 < d)
-            ++d0;
+        const double d = delaySamples (seconds[0]);
+        const int d0 = ceiling (d);
         const double f = (double)d0 - d;
-        int r = w - d0;
-        if (r < 0)
-            r += length;
-
+        const int r = w - d0 < 0 ? w - d0 + length : w - d0;
         if (r >= 1 && r + count + 1 < length)
         {
             const float* p = ring + r;
@@ -159,11 +146,40 @@ void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool s
         }
     }
 
+    // A moving delay: the positions and fractions first, then the reads.
+    double* fractions = readFractions.data();
+    int* positions = readPositions.data();
+    int outside = 0;
     for (int i = 0; i < count; ++i)
     {
-        out[i] = readBehind (ring, length, w, samplesOf (seconds[i]));
-        if (++w >= length)
-            w = 0;
+        const double d = delaySamples (seconds[i]);
+        const int d0 = ceiling (d);
+        fractions[i] = (double)d0 - d;
+        positions[i] = w + i - d0;
+        outside |= (positions[i] < 1) | (positions[i] + 2 >= length);
+    }
+
+    if (outside == 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float* p = ring + positions[i];
+            out[i] = cubicInterpolate (p[-1], p[0], p[1], p[2], fractions[i]);
+        }
+        return;
+    }
+
+    const auto at = [=] (int index)
+    {
+        if (index < 0)
+            return ring[index + length];
+        return ring[index >= length ? index - length : index];
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        int r = positions[i]; // w + i - d0 lies within one ring length either side of the ring
+        r = r < 0 ? r + length : (r >= length ? r - length : r);
+        out[i] = cubicInterpolate (at (r - 1), at (r), at (r + 1), at (r + 2), fractions[i]);
     }
 }
 

@@ -49,12 +49,14 @@ private:
                        const float* input, int tapCount, const float* const* tapDelays, int start, float* output,
                        int count) noexcept;
 
-    void readTap (const DelayLine& line, const float* seconds, bool still, float* out, int count) const noexcept;
+    void readTap (const DelayLine& line, const float* seconds, bool still, float* out, int count) noexcept;
 
     double rate = 44100.0, longest = 0.0;
     std::array<bool, maxTaps> stillTaps{};
     std::array<float, chunkSize + 1> feedbackIn{}; ///< the previous sample's last echo, then the chunk's
     std::array<std::array<float, chunkSize>, 2> echoes{};
+    std::array<double, chunkSize> readFractions{};
+    std::array<int, chunkSize> readPositions{};
 };
 
 } // namespace quarn
