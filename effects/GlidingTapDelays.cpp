@@ -30,16 +30,17 @@ void GlidingTapDelays::render (const float* targets, int numSamples) noexcept
         if (firstBlock)
             smoother.state = target;
 
-        for (int i = 0; i < numSamples; ++i)
+        // Step by step until the glide lands on the target (a step that makes no progress lands it),
+        // then the target for the rest of the block.
+        float state = smoother.state;
+        int i = 0;
+        for (; i < numSamples && state != target; ++i)
         {
-            if (smoother.state == target)
-            {
-                std::fill (buffer + i, buffer + numSamples, target);
-                break;
-            }
-
-            buffer[i] = smoother.next (target); // lands on the target once a step makes no progress
+            state = smoother.step (state, target);
+            buffer[i] = state;
         }
+        std::fill (buffer + i, buffer + numSamples, target);
+        smoother.state = state;
     }
 
     firstBlock = false;

@@ -121,8 +121,9 @@ void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool s
     // The read of sample i lies d = delay x rate samples back (at least 2, at most the longest delay):
     // the points y0 at the ceiling d0 of d, ym1 one sample older, y1 and y2 one and two samples newer,
     // and f = d0 - d.
-    const auto delaySamples = [this] (float s)
-    { return std::max (std::min ((double)floatOf (limitedSecondsBits (bitsOf (s))) * rate, longest), 2.0); };
+    const double samplesPerSecond = rate, longestDelay = longest;
+    const auto delaySamples = [=] (float limitedSeconds)
+    { return std::max (std::min ((double)limitedSeconds * samplesPerSecond, longestDelay), 2.0); };
     const auto ceiling = [] (double d)
     {
         const int d0 = (int)d; // d is never negative
@@ -133,7 +134,7 @@ void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool s
     {
         // A delay that holds still reads a run of the ring at one fractional position: where the run
         // does not cross the ring's end, the four points of each sample are plain neighbours.
-        const double d = delaySamples (seconds[0]);
+        const double d = delaySamples (floatOf (limitedSecondsBits (bitsOf (seconds[0]))));
         const int d0 = ceiling (d);
         const double f = (double)d0 - d;
         const int r = w - d0 < 0 ? w - d0 + length : w - d0;
@@ -146,24 +147,41 @@ void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool s
         }
     }
 
-    // A moving delay: the positions and fractions first, then the reads.
+    // A moving delay: the delays, ceilings and fractions of the chunk first, in loops that vectorise,
+    // then the reads. The ceiling is taken as round-to-nearest (adding and taking away 2^52, exact for
+    // these delays) stepped up where it lies below d.
+    float* limited = readSeconds.data();
+    double* back = readBack.data();
     double* fractions = readFractions.data();
-    int* positions = readPositions.data();
-    int outside = 0;
+    std::int32_t least = longestBits, most = shortestBits;
     for (int i = 0; i < count; ++i)
     {
-        const double d = delaySamples (seconds[i]);
-        const int d0 = ceiling (d);
-        fractions[i] = (double)d0 - d;
-        positions[i] = w + i - d0;
-        outside |= (positions[i] < 1) | (positions[i] + 2 >= length);
+        const std::int32_t bits = limitedSecondsBits (bitsOf (seconds[i]));
+        least = std::min (least, bits);
+        most = std::max (most, bits);
+        limited[i] = floatOf (bits);
+    }
+    for (int i = 0; i < count; ++i)
+        back[i] = delaySamples (limited[i]);
+    for (int i = 0; i < count; ++i)
+    {
+        constexpr double shift = 4503599627370496.0; // 2^52
+        const double d = back[i];
+        const double nearest = (d + shift) - shift;
+        const double d0 = nearest + (nearest < d ? 1.0 : 0.0);
+        fractions[i] = d0 - d;
+        back[i] = d0;
     }
 
-    if (outside == 0)
+    // Sample i reads around w + i - d0: inside the ring without wrapping when the longest and the
+    // shortest delay of the chunk both are.
+    const int longestBack = ceiling (delaySamples (floatOf (most)));
+    const int shortestBack = ceiling (delaySamples (floatOf (least)));
+    if (w - longestBack - 1 >= 0 && w + count - 1 - shortestBack + 2 < length)
     {
         for (int i = 0; i < count; ++i)
         {
-            const float* p = ring + positions[i];
+            const float* p = ring + (w + i - (int)back[i]);
             out[i] = cubicInterpolate (p[-1], p[0], p[1], p[2], fractions[i]);
         }
         return;
@@ -177,7 +195,7 @@ void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool s
     };
     for (int i = 0; i < count; ++i)
     {
-        int r = positions[i]; // w + i - d0 lies within one ring length either side of the ring
+        int r = w + i - (int)back[i]; // within one ring length either side of the ring
         r = r < 0 ? r + length : (r >= length ? r - length : r);
         out[i] = cubicInterpolate (at (r - 1), at (r), at (r + 1), at (r + 2), fractions[i]);
     }

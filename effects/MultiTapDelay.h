@@ -55,8 +55,8 @@ private:
     std::array<bool, maxTaps> stillTaps{};
     std::array<float, chunkSize + 1> feedbackIn{}; ///< the previous sample's last echo, then the chunk's
     std::array<std::array<float, chunkSize>, 2> echoes{};
-    std::array<double, chunkSize> readFractions{};
-    std::array<int, chunkSize> readPositions{};
+    std::array<float, chunkSize> readSeconds{};
+    std::array<double, chunkSize> readBack{}, readFractions{};
 };
 
 } // namespace quarn
