@@ -32,11 +32,12 @@ void GlidingTapDelays::render (const float* targets, int numSamples) noexcept
 
         // Step by step until the glide lands on the target (a step that makes no progress lands it),
         // then the target for the rest of the block.
+        const OnePoleSmoother glide = smoother; // a copy the buffer's writes cannot touch
         float state = smoother.state;
         int i = 0;
         for (; i < numSamples && state != target; ++i)
         {
-            state = smoother.step (state, target);
+            state = glide.step (state, target);
             buffer[i] = state;
         }
         std::fill (buffer + i, buffer + numSamples, target);

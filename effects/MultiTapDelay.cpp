@@ -6,6 +6,14 @@
 #include <cstring>
 #include <limits>
 
+// Runs of cubic reads in AVX where the processor has it (not on Windows, where the compiler does not
+// align the stack for AVX spills).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define ZELT_AVX_READS 1
+#else
+#define ZELT_AVX_READS 0
+#endif
+
 namespace quarn
 {
 
@@ -66,6 +74,45 @@ inline void writeRun (DelayLine& line, int count, Value&& value) noexcept
 
     line.writeIndex = w + count < length ? w + count : w + count - length;
 }
+
+/** out[i] = the cubic read of p[i - 1] .. p[i + 2] at the fraction f, for i = 0 .. count - 1. */
+__attribute__ ((always_inline)) inline void readRun (const float* p, double f, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = cubicInterpolate (p[i - 1], p[i], p[i + 1], p[i + 2], f);
+}
+
+/** out[i] = the cubic read of the four points quads[4 i] .. quads[4 i + 3] at fractions[i]. */
+__attribute__ ((always_inline)) inline void readQuads (const float* quads, const double* fractions, float* out,
+                                                       int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float* q = quads + 4 * i;
+        out[i] = cubicInterpolate (q[0], q[1], q[2], q[3], fractions[i]);
+    }
+}
+
+#if ZELT_AVX_READS
+// The same loops for processors with AVX, four doubles a step: the same operations in the same order,
+// so the same results.
+__attribute__ ((target ("avx"))) void readRunAvx (const float* p, double f, float* out, int count) noexcept
+{
+    readRun (p, f, out, count);
+}
+
+__attribute__ ((target ("avx"))) void readQuadsAvx (const float* quads, const double* fractions, float* out,
+                                                    int count) noexcept
+{
+    readQuads (quads, fractions, out, count);
+}
+
+const bool hasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+#endif
 } // namespace
 
 void MultiTapDelay::fillTapGains (const float* feedback, int tapCount, int numSamples) noexcept
@@ -140,9 +187,14 @@ void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool s
         const int r = w - d0 < 0 ? w - d0 + length : w - d0;
         if (r >= 1 && r + count + 1 < length)
         {
-            const float* p = ring + r;
-            for (int i = 0; i < count; ++i)
-                out[i] = cubicInterpolate (p[i - 1], p[i], p[i + 1], p[i + 2], f);
+#if ZELT_AVX_READS
+            if (hasAvx)
+            {
+                readRunAvx (ring + r, f, out, count);
+                return;
+            }
+#endif
+            readRun (ring + r, f, out, count);
             return;
         }
     }
@@ -173,32 +225,44 @@ void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool s
         back[i] = d0;
     }
 
-    // Sample i reads around w + i - d0: inside the ring without wrapping when the longest and the
-    // shortest delay of the chunk both are.
+    // Sample i reads the four points around w + i - d0, gathered first: straight from the ring when
+    // the longest and the shortest delay of the chunk both lie inside it without wrapping.
+    float* quads = readPoints.data();
     const int longestBack = ceiling (delaySamples (floatOf (most)));
     const int shortestBack = ceiling (delaySamples (floatOf (least)));
     if (w - longestBack - 1 >= 0 && w + count - 1 - shortestBack + 2 < length)
     {
         for (int i = 0; i < count; ++i)
+            std::memcpy (quads + 4 * i, ring + (w + i - (int)back[i] - 1), 4 * sizeof (float));
+    }
+    else
+    {
+        const auto at = [=] (int index)
         {
-            const float* p = ring + (w + i - (int)back[i]);
-            out[i] = cubicInterpolate (p[-1], p[0], p[1], p[2], fractions[i]);
+            if (index < 0)
+                return ring[index + length];
+            return ring[index >= length ? index - length : index];
+        };
+        for (int i = 0; i < count; ++i)
+        {
+            int r = w + i - (int)back[i]; // within one ring length either side of the ring
+            r = r < 0 ? r + length : (r >= length ? r - length : r);
+            float* q = quads + 4 * i;
+            q[0] = at (r - 1);
+            q[1] = at (r);
+            q[2] = at (r + 1);
+            q[3] = at (r + 2);
         }
-        return;
     }
 
-    const auto at = [=] (int index)
+#if ZELT_AVX_READS
+    if (hasAvx)
     {
-        if (index < 0)
-            return ring[index + length];
-        return ring[index >= length ? index - length : index];
-    };
-    for (int i = 0; i < count; ++i)
-    {
-        int r = w + i - (int)back[i]; // within one ring length either side of the ring
-        r = r < 0 ? r + length : (r >= length ? r - length : r);
-        out[i] = cubicInterpolate (at (r - 1), at (r), at (r + 1), at (r + 2), fractions[i]);
+        readQuadsAvx (quads, fractions, out, count);
+        return;
     }
+#endif
+    readQuads (quads, fractions, out, count);
 }
 
 // The taps run one after the other over chunks of the block rather than sample by sample: a chunk is

@@ -57,6 +57,7 @@ private:
     std::array<std::array<float, chunkSize>, 2> echoes{};
     std::array<float, chunkSize> readSeconds{};
     std::array<double, chunkSize> readBack{}, readFractions{};
+    std::array<float, 4 * chunkSize> readPoints{};
 };
 
 } // namespace quarn
