@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 
-// Runs of cubic reads in AVX where the processor has it (not on Windows, where the compiler does not
-// align the stack for AVX spills).
+// The chunk's loops are built a second time for AVX, used where the processor has it (not on Windows,
+// where the compiler does not align the stack for AVX spills).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
-#define ZELT_AVX_READS 1
+#define ZELT_AVX_CHUNKS 1
 #else
-#define ZELT_AVX_READS 0
+#define ZELT_AVX_CHUNKS 0
+#endif
+
+#if defined(__GNUC__)
+#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#else
+#define ZELT_ALWAYS_INLINE inline
 #endif
 
 namespace quarn
@@ -31,14 +35,14 @@ bool MultiTapDelay::isReady() const noexcept { return allLinesPrepared (tapsL, t
 namespace
 {
 /** A float's bit pattern as a signed integer: patterns of positive floats order as the floats do. */
-inline std::int32_t bitsOf (float x) noexcept
+ZELT_ALWAYS_INLINE std::int32_t bitsOf (float x) noexcept
 {
     std::int32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
     return bits;
 }
 
-inline float floatOf (std::int32_t bits) noexcept
+ZELT_ALWAYS_INLINE float floatOf (std::int32_t bits) noexcept
 {
     float x;
     std::memcpy (&x, &bits, sizeof x);
@@ -50,7 +54,7 @@ constexpr std::int32_t shortestBits = 0x3a83126f, longestBits = 0x41000000, infi
 
 /** The pattern of a requested delay in seconds limited to 0.001 .. 8 s; a NaN or infinity (of either
     sign) reads the shortest delay. Integer work only, so that loops over it vectorise. */
-inline std::int32_t limitedSecondsBits (std::int32_t bits) noexcept
+ZELT_ALWAYS_INLINE std::int32_t limitedSecondsBits (std::int32_t bits) noexcept
 {
     const std::int32_t limited = std::min (std::max (bits, shortestBits), longestBits);
     return bits >= infinityBits ? shortestBits : limited;
@@ -59,7 +63,7 @@ inline std::int32_t limitedSecondsBits (std::int32_t bits) noexcept
 /** Writes value (i) for i = 0 .. count - 1 from the line's write position on, wrapping at the end of
     the ring, and moves the write position past them (count is below the ring's length). */
 template <typename Value>
-inline void writeRun (DelayLine& line, int count, Value&& value) noexcept
+ZELT_ALWAYS_INLINE void writeRun (DelayLine& line, int count, Value&& value) noexcept
 {
     float* ring = line.buffer.get();
     const int length = line.length;
@@ -75,38 +79,7 @@ inline void writeRun (DelayLine& line, int count, Value&& value) noexcept
     line.writeIndex = w + count < length ? w + count : w + count - length;
 }
 
-/** out[i] = the cubic read of p[i - 1] .. p[i + 2] at the fraction f, for i = 0 .. count - 1. */
-__attribute__ ((always_inline)) inline void readRun (const float* p, double f, float* out, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        out[i] = cubicInterpolate (p[i - 1], p[i], p[i + 1], p[i + 2], f);
-}
-
-/** out[i] = the cubic read of the four points quads[4 i] .. quads[4 i + 3] at fractions[i]. */
-__attribute__ ((always_inline)) inline void readQuads (const float* quads, const double* fractions, float* out,
-                                                       int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        const float* q = quads + 4 * i;
-        out[i] = cubicInterpolate (q[0], q[1], q[2], q[3], fractions[i]);
-    }
-}
-
-#if ZELT_AVX_READS
-// The same loops for processors with AVX, four doubles a step: the same operations in the same order,
-// so the same results.
-__attribute__ ((target ("avx"))) void readRunAvx (const float* p, double f, float* out, int count) noexcept
-{
-    readRun (p, f, out, count);
-}
-
-__attribute__ ((target ("avx"))) void readQuadsAvx (const float* quads, const double* fractions, float* out,
-                                                    int count) noexcept
-{
-    readQuads (quads, fractions, out, count);
-}
-
+#if ZELT_AVX_CHUNKS
 const bool hasAvx = []
 {
     __builtin_cpu_init();
@@ -114,6 +87,213 @@ const bool hasAvx = []
 }();
 #endif
 } // namespace
+
+// The taps run one after the other over chunks of the block rather than sample by sample: a chunk is
+// shorter than every tap's delay, so all its reads see only samples written before it, and each line
+// is read and then written as one sequential run. The result is the same as stepping sample by sample.
+// The two channels take each tap in turn, sharing the work on its delays.
+struct MultiTapDelay::Chunk
+{
+    struct Channel
+    {
+        std::array<DelayLine, maxTaps>* taps;
+        std::array<float, maxTaps>* tapOut;
+        float* loop;
+        const float* input;
+        float* output;
+    };
+
+    /** How a tap reads over the chunk. The read of sample i lies d = delay x rate samples back (at
+        least 2, at most the longest delay): the points y0 at the ceiling d0 of d, ym1 one sample
+        older, y1 and y2 one and two samples newer, and f = d0 - d. A still tap has one d0 and f; a
+        moving tap's are in readBack and readFractions, between shortestBack and longestBack. */
+    struct Read
+    {
+        bool still = true;
+        int d0 = 0, shortestBack = 0, longestBack = 0;
+        double f = 0.0;
+    };
+
+    MultiTapDelay& delay;
+    const float* const* tapDelays;
+    int start, count, tapCount, channels;
+    std::array<Channel, 2> channel;
+
+    ZELT_ALWAYS_INLINE double delaySamples (std::int32_t limitedBits) const noexcept
+    {
+        return std::max (std::min ((double)floatOf (limitedBits) * delay.rate, delay.longest), 2.0);
+    }
+
+    ZELT_ALWAYS_INLINE static int ceiling (double d) noexcept
+    {
+        const int d0 = (int)d; // d is never negative
+        return (double)d0 < d ? d0 + 1 : d0;
+    }
+
+    ZELT_ALWAYS_INLINE Read plan (int k) noexcept
+    {
+        Read how;
+        const float* seconds = tapDelays[k] + start;
+        if (delay.stillTaps[(size_t)k])
+        {
+            const double d = delaySamples (limitedSecondsBits (bitsOf (seconds[0])));
+            how.d0 = ceiling (d);
+            how.f = (double)how.d0 - d;
+            return how;
+        }
+
+        // The delays, ceilings and fractions in loops that vectorise; the ceiling is taken as
+        // round-to-nearest (adding and taking away 2^52, exact for these delays) stepped up where it
+        // lies below d.
+        how.still = false;
+        float* limited = delay.readSeconds.data();
+        double* back = delay.readBack.data();
+        double* fractions = delay.readFractions.data();
+        for (int i = 0; i < count; ++i)
+            limited[i] = floatOf (limitedSecondsBits (bitsOf (seconds[i])));
+
+        const double rate = delay.rate, longest = delay.longest;
+        for (int i = 0; i < count; ++i)
+            back[i] = std::max (std::min ((double)limited[i] * rate, longest), 2.0);
+        for (int i = 0; i < count; ++i)
+        {
+            constexpr double shift = 4503599627370496.0; // 2^52
+            const double d = back[i];
+            const double nearest = (d + shift) - shift;
+            const double d0 = nearest + (nearest < d ? 1.0 : 0.0);
+            fractions[i] = d0 - d;
+            back[i] = d0;
+        }
+
+        how.shortestBack = ceiling (delaySamples (delay.leastBits[(size_t)k]));
+        how.longestBack = ceiling (delaySamples (delay.mostBits[(size_t)k]));
+        return how;
+    }
+
+    ZELT_ALWAYS_INLINE void read (const DelayLine& line, const Read& how, float* out) noexcept
+    {
+        const float* ring = line.buffer.get();
+        const int length = line.length;
+        const int w = line.writeIndex;
+
+        if (how.still)
+        {
+            // A run of the ring at one fractional position: where the run does not cross the ring's
+            // end, the four points of each sample are plain neighbours.
+            const int r = w - how.d0 < 0 ? w - how.d0 + length : w - how.d0;
+            if (r >= 1 && r + count + 1 < length)
+            {
+                const float* p = ring + r;
+                for (int i = 0; i < count; ++i)
+                    out[i] = cubicInterpolate (p[i - 1], p[i], p[i + 1], p[i + 2], how.f);
+                return;
+            }
+        }
+
+        // Sample i reads the four points around w + i - d0, gathered first: straight from the ring
+        // when the longest and the shortest delay of the chunk both lie inside it without wrapping.
+        const double* back = delay.readBack.data();
+        const double* fractions = delay.readFractions.data();
+        if (how.still)
+        {
+            std::fill (delay.readBack.begin(), delay.readBack.begin() + count, (double)how.d0);
+            std::fill (delay.readFractions.begin(), delay.readFractions.begin() + count, how.f);
+        }
+
+        float* quads = delay.readPoints.data();
+        const int shortestBack = how.still ? how.d0 : how.shortestBack;
+        const int longestBack = how.still ? how.d0 : how.longestBack;
+        if (w - longestBack - 1 >= 0 && w + count - 1 - shortestBack + 2 < length)
+        {
+            for (int i = 0; i < count; ++i)
+                std::memcpy (quads + 4 * i, ring + (w + i - (int)back[i] - 1), 4 * sizeof (float));
+        }
+        else
+        {
+            const auto at = [=] (int index)
+            {
+                if (index < 0)
+                    return ring[index + length];
+                return ring[index >= length ? index - length : index];
+            };
+            for (int i = 0; i < count; ++i)
+            {
+                int r = w + i - (int)back[i]; // within one ring length either side of the ring
+                r = r < 0 ? r + length : (r >= length ? r - length : r);
+                float* q = quads + 4 * i;
+                q[0] = at (r - 1);
+                q[1] = at (r);
+                q[2] = at (r + 1);
+                q[3] = at (r + 2);
+            }
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float* q = quads + 4 * i;
+            out[i] = cubicInterpolate (q[0], q[1], q[2], q[3], fractions[i]);
+        }
+    }
+
+    ZELT_ALWAYS_INLINE void run() noexcept
+    {
+        const float* gain = delay.tapGain.data() + start;
+        const int last = tapCount - 1;
+
+        // The first line takes the last tap's echo of the sample before: feedbackIn[i] for sample i.
+        const Read lastRead = plan (last);
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& in = delay.feedbackIn[(size_t)c];
+            in[0] = *channel[(size_t)c].loop;
+            read ((*channel[(size_t)c].taps)[(size_t)last], lastRead, in.data() + 1);
+        }
+
+        for (int k = 0; k < tapCount; ++k)
+        {
+            const Read how = k != last ? plan (k) : lastRead;
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto& ch = channel[(size_t)c];
+                auto& line = (*ch.taps)[(size_t)k];
+                auto& echoes = delay.echoes[(size_t)c];
+                float* lastEcho = delay.feedbackIn[(size_t)c].data() + 1;
+                float* echo = k == last ? lastEcho : echoes[(size_t)k % 2].data();
+                if (k != last)
+                    read (line, how, echo);
+
+                float* output = ch.output;
+                if (k == 0)
+                {
+                    const float* in = delay.feedbackIn[(size_t)c].data();
+                    const float* input = ch.input;
+                    writeRun (line, count, [&] (int i) { return limitFeedback (gain[i] * in[i]) + input[i]; });
+                    for (int i = 0; i < count; ++i)
+                        output[i] = 0.0f + echo[i];
+                }
+                else
+                {
+                    const float* previous = k - 1 == last ? lastEcho : echoes[(size_t)(k - 1) % 2].data();
+                    writeRun (line, count, [&] (int i) { return previous[i] * gain[i]; });
+                    for (int i = 0; i < count; ++i)
+                        output[i] += echo[i];
+                }
+
+                (*ch.tapOut)[(size_t)k] = echo[count - 1];
+            }
+        }
+
+        for (int c = 0; c < channels; ++c)
+            *channel[(size_t)c].loop = delay.feedbackIn[(size_t)c][(size_t)count];
+    }
+
+    static void runPlain (Chunk& chunk) noexcept { chunk.run(); }
+
+#if ZELT_AVX_CHUNKS
+    // The same loops four doubles a step: the same operations in the same order, so the same results.
+    __attribute__ ((target ("avx"))) static void runAvx (Chunk& chunk) noexcept { chunk.run(); }
+#endif
+};
 
 void MultiTapDelay::fillTapGains (const float* feedback, int tapCount, int numSamples) noexcept
 {
@@ -146,170 +326,24 @@ int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, int s
         for (int i = 1; i < count; ++i)
             moved |= bitsOf (seconds[i]) ^ first;
 
-        stillTaps[(size_t)k] = moved == 0;
-        if (moved == 0)
-            shortest = std::min (shortest, limitedSecondsBits (first));
-        else
+        std::int32_t least = limitedSecondsBits (first), most = least;
+        if (moved != 0)
             for (int i = 0; i < count; ++i)
-                shortest = std::min (shortest, limitedSecondsBits (bitsOf (seconds[i])));
+            {
+                const std::int32_t bits = limitedSecondsBits (bitsOf (seconds[i]));
+                least = std::min (least, bits);
+                most = std::max (most, bits);
+            }
+
+        stillTaps[(size_t)k] = moved == 0;
+        leastBits[(size_t)k] = least;
+        mostBits[(size_t)k] = most;
+        shortest = std::min (shortest, least);
     }
 
     // Samples read in the chunk were all written before it: it ends three samples short of the delay.
     const double shortestSamples = std::min ((double)floatOf (shortest) * rate, longest);
     return std::clamp ((int)shortestSamples - 3, 1, count);
-}
-
-void MultiTapDelay::readTap (const DelayLine& line, const float* seconds, bool still, float* out, int count) noexcept
-{
-    const float* ring = line.buffer.get();
-    const int length = line.length;
-    const int w = line.writeIndex;
-
-    // The read of sample i lies d = delay x rate samples back (at least 2, at most the longest delay):
-    // the points y0 at the ceiling d0 of d, ym1 one sample older, y1 and y2 one and two samples newer,
-    // and f = d0 - d.
-    const double samplesPerSecond = rate, longestDelay = longest;
-    const auto delaySamples = [=] (float limitedSeconds)
-    { return std::max (std::min ((double)limitedSeconds * samplesPerSecond, longestDelay), 2.0); };
-    const auto ceiling = [] (double d)
-    {
-        const int d0 = (int)d; // d is never negative
-        return (double)d0 < d ? d0 + 1 : d0;
-    };
-
-    if (still)
-    {
-        // A delay that holds still reads a run of the ring at one fractional position: where the run
-        // does not cross the ring's end, the four points of each sample are plain neighbours.
-        const double d = delaySamples (floatOf (limitedSecondsBits (bitsOf (seconds[0]))));
-        const int d0 = ceiling (d);
-        const double f = (double)d0 - d;
-        const int r = w - d0 < 0 ? w - d0 + length : w - d0;
-        if (r >= 1 && r + count + 1 < length)
-        {
-#if ZELT_AVX_READS
-            if (hasAvx)
-            {
-                readRunAvx (ring + r, f, out, count);
-                return;
-            }
-#endif
-            readRun (ring + r, f, out, count);
-            return;
-        }
-    }
-
-    // A moving delay: the delays, ceilings and fractions of the chunk first, in loops that vectorise,
-    // then the reads. The ceiling is taken as round-to-nearest (adding and taking away 2^52, exact for
-    // these delays) stepped up where it lies below d.
-    float* limited = readSeconds.data();
-    double* back = readBack.data();
-    double* fractions = readFractions.data();
-    std::int32_t least = longestBits, most = shortestBits;
-    for (int i = 0; i < count; ++i)
-    {
-        const std::int32_t bits = limitedSecondsBits (bitsOf (seconds[i]));
-        least = std::min (least, bits);
-        most = std::max (most, bits);
-        limited[i] = floatOf (bits);
-    }
-    for (int i = 0; i < count; ++i)
-        back[i] = delaySamples (limited[i]);
-    for (int i = 0; i < count; ++i)
-    {
-        constexpr double shift = 4503599627370496.0; // 2^52
-        const double d = back[i];
-        const double nearest = (d + shift) - shift;
-        const double d0 = nearest + (nearest < d ? 1.0 : 0.0);
-        fractions[i] = d0 - d;
-        back[i] = d0;
-    }
-
-    // Sample i reads the four points around w + i - d0, gathered first: straight from the ring when
-    // the longest and the shortest delay of the chunk both lie inside it without wrapping.
-    float* quads = readPoints.data();
-    const int longestBack = ceiling (delaySamples (floatOf (most)));
-    const int shortestBack = ceiling (delaySamples (floatOf (least)));
-    if (w - longestBack - 1 >= 0 && w + count - 1 - shortestBack + 2 < length)
-    {
-        for (int i = 0; i < count; ++i)
-            std::memcpy (quads + 4 * i, ring + (w + i - (int)back[i] - 1), 4 * sizeof (float));
-    }
-    else
-    {
-        const auto at = [=] (int index)
-        {
-            if (index < 0)
-                return ring[index + length];
-            return ring[index >= length ? index - length : index];
-        };
-        for (int i = 0; i < count; ++i)
-        {
-            int r = w + i - (int)back[i]; // within one ring length either side of the ring
-            r = r < 0 ? r + length : (r >= length ? r - length : r);
-            float* q = quads + 4 * i;
-            q[0] = at (r - 1);
-            q[1] = at (r);
-            q[2] = at (r + 1);
-            q[3] = at (r + 2);
-        }
-    }
-
-#if ZELT_AVX_READS
-    if (hasAvx)
-    {
-        readQuadsAvx (quads, fractions, out, count);
-        return;
-    }
-#endif
-    readQuads (quads, fractions, out, count);
-}
-
-// The taps run one after the other over chunks of the block rather than sample by sample: a chunk is
-// shorter than every tap's delay, so all its reads see only samples written before it, and each line
-// is read and then written as one sequential run. The result is the same as stepping sample by sample.
-void MultiTapDelay::processChunk (std::array<DelayLine, maxTaps>& taps, std::array<float, maxTaps>& tapOut, float& loop,
-                                  const float* input, int tapCount, const float* const* tapDelays, int start,
-                                  float* output, int count) noexcept
-{
-    const float* gain = tapGain.data() + start;
-    const int last = tapCount - 1;
-
-    // The first line takes the last tap's echo of the sample before: feedbackIn[i] for sample i.
-    feedbackIn[0] = loop;
-    float* lastEcho = feedbackIn.data() + 1;
-    readTap (taps[(size_t)last], tapDelays[last] + start, stillTaps[(size_t)last], lastEcho, count);
-
-    const float* previous = nullptr;
-    for (int k = 0; k < tapCount; ++k)
-    {
-        auto& line = taps[(size_t)k];
-        float* echo = lastEcho;
-        if (k != last)
-        {
-            echo = echoes[(size_t)k % 2].data();
-            readTap (line, tapDelays[k] + start, stillTaps[(size_t)k], echo, count);
-        }
-
-        if (k == 0)
-        {
-            const float* in = feedbackIn.data();
-            writeRun (line, count, [&] (int i) { return limitFeedback (gain[i] * in[i]) + input[i]; });
-            for (int i = 0; i < count; ++i)
-                output[i] = 0.0f + echo[i];
-        }
-        else
-        {
-            writeRun (line, count, [&] (int i) { return previous[i] * gain[i]; });
-            for (int i = 0; i < count; ++i)
-                output[i] += echo[i];
-        }
-
-        tapOut[(size_t)k] = echo[count - 1];
-        previous = echo;
-    }
-
-    loop = lastEcho[count - 1];
 }
 
 void MultiTapDelay::process (const float* inputL, const float* inputR, int tapCount, const float* const* tapDelays,
@@ -339,9 +373,21 @@ void MultiTapDelay::process (const float* inputL, const float* inputR, int tapCo
     for (int start = 0; start < numSamples;)
     {
         const int count = planChunk (n, tapDelays, start, std::min (chunkSize, numSamples - start));
-        processChunk (tapsL, tapOutL, feedbackL, inputL + start, n, tapDelays, start, outputL + start, count);
-        if (stereo)
-            processChunk (tapsR, tapOutR, feedbackR, inputR + start, n, tapDelays, start, outputR + start, count);
+        Chunk chunk{ *this,
+                     tapDelays,
+                     start,
+                     count,
+                     n,
+                     stereo ? 2 : 1,
+                     { { { &tapsL, &tapOutL, &feedbackL, inputL + start, outputL + start },
+                         { &tapsR, &tapOutR, &feedbackR, stereo ? inputR + start : nullptr,
+                           stereo ? outputR + start : nullptr } } } };
+#if ZELT_AVX_CHUNKS
+        if (hasAvx)
+            Chunk::runAvx (chunk);
+        else
+#endif
+            Chunk::runPlain (chunk);
         start += count;
     }
 }

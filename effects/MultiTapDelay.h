@@ -4,6 +4,7 @@
 #include "effects/dsp/DelayLine.h"
 
 #include <array>
+#include <cstdint>
 
 namespace quarn
 {
@@ -39,22 +40,20 @@ public:
 private:
     static constexpr int chunkSize = 512;
 
+    /** The work of one chunk, built once plainly and once for processors with AVX. */
+    struct Chunk;
+
     void fillTapGains (const float* feedback, int tapCount, int numSamples) noexcept;
 
-    /** Reads the delays of a chunk: whether each tap's delay holds still over it, and how many of its
-        samples (at most count) lie below the shortest delay in it. */
+    /** Reads the delays of a chunk: whether each tap's delay holds still over it (and the range of a
+        moving one), and how many of its samples (at most count) lie below the shortest delay in it. */
     int planChunk (int tapCount, const float* const* tapDelays, int start, int count) noexcept;
-
-    void processChunk (std::array<DelayLine, maxTaps>& taps, std::array<float, maxTaps>& tapOut, float& loop,
-                       const float* input, int tapCount, const float* const* tapDelays, int start, float* output,
-                       int count) noexcept;
-
-    void readTap (const DelayLine& line, const float* seconds, bool still, float* out, int count) noexcept;
 
     double rate = 44100.0, longest = 0.0;
     std::array<bool, maxTaps> stillTaps{};
-    std::array<float, chunkSize + 1> feedbackIn{}; ///< the previous sample's last echo, then the chunk's
-    std::array<std::array<float, chunkSize>, 2> echoes{};
+    std::array<std::int32_t, maxTaps> leastBits{}, mostBits{};    ///< a moving tap's limited delays in the chunk
+    std::array<std::array<float, chunkSize + 1>, 2> feedbackIn{}; ///< per channel: the last echo of the sample before
+    std::array<std::array<std::array<float, chunkSize>, 2>, 2> echoes{}; ///< per channel: two taps' echoes
     std::array<float, chunkSize> readSeconds{};
     std::array<double, chunkSize> readBack{}, readFractions{};
     std::array<float, 4 * chunkSize> readPoints{};
