@@ -79,6 +79,21 @@ ZELT_ALWAYS_INLINE void writeRun (DelayLine& line, int count, Value&& value) noe
     line.writeIndex = w + count < length ? w + count : w + count - length;
 }
 
+/** Asks for the memory of the line's next count writes ahead of time: it was last touched a whole
+    ring ago, so without this each run of writes waits for it. */
+ZELT_ALWAYS_INLINE void prefetchWrites (const DelayLine& line, int count) noexcept
+{
+#if defined(__GNUC__)
+    const float* next = line.buffer.get() + line.writeIndex;
+    const int ahead = std::min (count, line.length - line.writeIndex);
+    for (int i = 0; i < ahead; i += 64 / (int)sizeof (float))
+        __builtin_prefetch (next + i, 1);
+#else
+    (void)line;
+    (void)count;
+#endif
+}
+
 #if ZELT_AVX_CHUNKS
 const bool hasAvx = []
 {
@@ -280,6 +295,7 @@ struct MultiTapDelay::Chunk
                 }
 
                 (*ch.tapOut)[(size_t)k] = echo[count - 1];
+                prefetchWrites (line, count);
             }
         }
 
