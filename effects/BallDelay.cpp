@@ -43,7 +43,8 @@ void BallDelay::process (const float* inputL, const float* inputR, float delaySe
                         {
                             tapDelays.render (targets.data(), count);
                             taps.process (inputL + start, stereo ? inputR + start : nullptr, n, tapDelays.getBuffers(),
-                                          feedback + start, outputL + start, stereo ? outputR + start : nullptr, count);
+                                          feedback + start, outputL + start, stereo ? outputR + start : nullptr, count,
+                                          tapDelays.getRestingFrom());
                         });
 }
 

@@ -1,6 +1,7 @@
 #include "effects/GlidingTapDelays.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quarn
 {
@@ -40,8 +41,16 @@ void GlidingTapDelays::render (const float* targets, int numSamples) noexcept
             state = glide.step (state, target);
             buffer[i] = state;
         }
-        std::fill (buffer + i, buffer + numSamples, target);
         smoother.state = state;
+        restingFrom[(size_t)k] = i;
+
+        // A tap resting at the same target as in the blocks before keeps its buffer as it stands.
+        auto& filled = filledWithTarget[(size_t)k];
+        if (i > 0 || filled < numSamples || std::memcmp (buffer, &target, sizeof target) != 0)
+        {
+            std::fill (buffer + i, buffer + numSamples, target);
+            filled = i == 0 ? numSamples : 0;
+        }
     }
 
     firstBlock = false;

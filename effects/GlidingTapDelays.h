@@ -27,12 +27,18 @@ public:
 
     const float* const* getBuffers() const noexcept { return pointers.data(); }
 
+    /** For each tap, the sample of the last block from which on it rested at its target (the block's
+        length when it never landed): for MultiTapDelay::process. */
+    const int* getRestingFrom() const noexcept { return restingFrom.data(); }
+
     std::array<std::array<float, kernelBlockSize>, numTaps> tapDelays{};
     std::array<OnePoleSmoother, numTaps> smoothers{};
     bool firstBlock = true;
 
 private:
     std::array<const float*, numTaps> pointers{};
+    std::array<int, numTaps> restingFrom{};
+    std::array<int, numTaps> filledWithTarget{}; ///< leading samples of each buffer that hold its target
 };
 
 } // namespace quarn

@@ -315,11 +315,22 @@ void MultiTapDelay::fillTapGains (const float* feedback, int tapCount, int numSa
 {
     // The feedback mostly holds still over a block: the power is taken again only when it moves.
     const float exponent = 1.0f / (float)tapCount;
+    const auto limited = [] (float f) { return f >= 0.0f ? std::min (f, 1.0f) : 0.0f; }; // NaN gives 0
+
+    std::int32_t moved = 0;
+    for (int i = 1; i < numSamples; ++i)
+        moved |= bitsOf (feedback[i]) ^ bitsOf (feedback[0]);
+    if (moved == 0 && numSamples > 0)
+    {
+        std::fill (tapGain.begin(), tapGain.begin() + numSamples, std::pow (limited (feedback[0]), exponent));
+        return;
+    }
+
     float gain = 0.0f;
     std::int32_t gainOf = bitsOf (-1.0f); // never a limited feedback
     for (int i = 0; i < numSamples; ++i)
     {
-        const float f = feedback[i] >= 0.0f ? std::min (feedback[i], 1.0f) : 0.0f; // NaN gives 0
+        const float f = limited (feedback[i]);
         if (bitsOf (f) != gainOf)
         {
             gain = std::pow (f, exponent);
@@ -329,7 +340,8 @@ void MultiTapDelay::fillTapGains (const float* feedback, int tapCount, int numSa
     }
 }
 
-int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, int start, int count) noexcept
+int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, const int* restingFrom, int start,
+                              int count) noexcept
 {
     // A tap holds still when all its delays have the same bits; the chunk's shortest delay is the
     // smallest limited pattern.
@@ -339,8 +351,9 @@ int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, int s
         const float* seconds = tapDelays[k] + start;
         const std::int32_t first = bitsOf (seconds[0]);
         std::int32_t moved = 0;
-        for (int i = 1; i < count; ++i)
-            moved |= bitsOf (seconds[i]) ^ first;
+        if (restingFrom == nullptr || start < restingFrom[k])
+            for (int i = 1; i < count; ++i)
+                moved |= bitsOf (seconds[i]) ^ first;
 
         std::int32_t least = limitedSecondsBits (first), most = least;
         if (moved != 0)
@@ -363,7 +376,8 @@ int MultiTapDelay::planChunk (int tapCount, const float* const* tapDelays, int s
 }
 
 void MultiTapDelay::process (const float* inputL, const float* inputR, int tapCount, const float* const* tapDelays,
-                             const float* feedback, float* outputL, float* outputR, int numSamples) noexcept
+                             const float* feedback, float* outputL, float* outputR, int numSamples,
+                             const int* restingFrom) noexcept
 {
     const int n = std::clamp (tapCount, 1, maxTaps);
     numSamples = std::clamp (numSamples, 0, kernelBlockSize);
@@ -388,7 +402,7 @@ void MultiTapDelay::process (const float* inputL, const float* inputR, int tapCo
 
     for (int start = 0; start < numSamples;)
     {
-        const int count = planChunk (n, tapDelays, start, std::min (chunkSize, numSamples - start));
+        const int count = planChunk (n, tapDelays, restingFrom, start, std::min (chunkSize, numSamples - start));
         Chunk chunk{ *this,
                      tapDelays,
                      start,

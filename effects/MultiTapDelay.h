@@ -28,9 +28,12 @@ public:
 
     /** tapDelays holds one buffer of delays in seconds per tap (at least tapCount of them), feedback
         one value per sample. At most kernelBlockSize samples. The right channel is processed only
-        when both inputR and outputR are given. */
+        when both inputR and outputR are given. restingFrom, when given, holds for each tap the sample
+        from which on its delays all have the same value (numSamples when they never rest); the delay
+        then need not look for that itself. */
     void process (const float* inputL, const float* inputR, int tapCount, const float* const* tapDelays,
-                  const float* feedback, float* outputL, float* outputR, int numSamples) noexcept;
+                  const float* feedback, float* outputL, float* outputR, int numSamples,
+                  const int* restingFrom = nullptr) noexcept;
 
     float feedbackL = 0.0f, feedbackR = 0.0f;
     std::array<DelayLine, maxTaps> tapsL, tapsR;
@@ -47,7 +50,7 @@ private:
 
     /** Reads the delays of a chunk: whether each tap's delay holds still over it (and the range of a
         moving one), and how many of its samples (at most count) lie below the shortest delay in it. */
-    int planChunk (int tapCount, const float* const* tapDelays, int start, int count) noexcept;
+    int planChunk (int tapCount, const float* const* tapDelays, const int* restingFrom, int start, int count) noexcept;
 
     double rate = 44100.0, longest = 0.0;
     std::array<bool, maxTaps> stillTaps{};

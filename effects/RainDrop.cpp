@@ -38,7 +38,7 @@ void RainDrop::process (const float* inputL, const float* inputR, float delaySec
                             tapDelays.render (targets.data(), count);
                             taps.process (inputL + start, stereo ? inputR + start : nullptr, MultiTapDelay::maxTaps,
                                           tapDelays.getBuffers(), feedback + start, outputL + start,
-                                          stereo ? outputR + start : nullptr, count);
+                                          stereo ? outputR + start : nullptr, count, tapDelays.getRestingFrom());
                         });
 }
 
