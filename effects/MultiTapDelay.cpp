@@ -167,9 +167,9 @@ struct MultiTapDelay::Chunk
         for (int i = 0; i < count; ++i)
             limited[i] = floatOf (limitedSecondsBits (bitsOf (seconds[i])));
 
-        const double rate = delay.rate, longest = delay.longest;
+        const double samplesPerSecond = delay.rate, longestDelay = delay.longest;
         for (int i = 0; i < count; ++i)
-            back[i] = std::max (std::min ((double)limited[i] * rate, longest), 2.0);
+            back[i] = std::max (std::min ((double)limited[i] * samplesPerSecond, longestDelay), 2.0);
         for (int i = 0; i < count; ++i)
         {
             constexpr double shift = 4503599627370496.0; // 2^52
@@ -271,9 +271,9 @@ struct MultiTapDelay::Chunk
             {
                 const auto& ch = channel[(size_t)c];
                 auto& line = (*ch.taps)[(size_t)k];
-                auto& echoes = delay.echoes[(size_t)c];
+                auto& twoEchoes = delay.echoes[(size_t)c];
                 float* lastEcho = delay.feedbackIn[(size_t)c].data() + 1;
-                float* echo = k == last ? lastEcho : echoes[(size_t)k % 2].data();
+                float* echo = k == last ? lastEcho : twoEchoes[(size_t)k % 2].data();
                 if (k != last)
                     read (line, how, echo);
 
@@ -288,7 +288,7 @@ struct MultiTapDelay::Chunk
                 }
                 else
                 {
-                    const float* previous = k - 1 == last ? lastEcho : echoes[(size_t)(k - 1) % 2].data();
+                    const float* previous = k - 1 == last ? lastEcho : twoEchoes[(size_t)(k - 1) % 2].data();
                     writeRun (line, count, [&] (int i) { return previous[i] * gain[i]; });
                     for (int i = 0; i < count; ++i)
                         output[i] += echo[i];
