@@ -36,6 +36,8 @@ public:
     bool firstBlock = true;
 
 private:
+    void glide (const float* targets, int numSamples) noexcept;
+
     std::array<const float*, numTaps> pointers{};
     std::array<int, numTaps> restingFrom{};
     std::array<int, numTaps> filledWithTarget{}; ///< leading samples of each buffer that hold its target
