@@ -26,6 +26,89 @@ double wrapPosition (double x, double span) noexcept
     return wrapped < span ? wrapped : 0.0;
 }
 
+/** p after count additions of inc (inc > 0, p >= 0), rounded exactly as adding inc one sample at a
+    time rounds it. While p stays within one binade (one power-of-two interval) every addition moves
+    it by the same multiple of its last place, so a whole run of additions is one multiplication;
+    only the additions that cross into the next binade, and the rare exact ties of rounding, are
+    made one by one. */
+double addRepeatedly (double p, double inc, int count) noexcept
+{
+    while (count > 0)
+    {
+        const double next = p + inc;
+        --count;
+
+        if (count == 0 || next == p)
+            return next; // done, or too far from zero to move at all
+
+        int exponent = 0;
+        std::frexp (next, &exponent);
+        const double top = std::ldexp (1.0, exponent); // next lies in [top / 2, top)
+        const double delta = (next + inc) - next;      // exact while next + inc stays below top
+
+        if (delta == 0.0)
+            return next;
+
+        const double halfUlp = std::ldexp (1.0, exponent - 54);
+        const bool tie = std::abs (inc - delta) == halfUlp; // rounding then alternates with p's last bit
+
+        if (next + delta >= top || tie)
+        {
+            p = next;
+            continue;
+        }
+
+        // Additions from next + j * delta stay in the binade while their exact sum is below top;
+        // one addition is kept in reserve against the rounding of this estimate.
+        const double room = std::floor ((top - next - inc) / delta) - 1.0;
+        const int run = room > 0.0 ? (int)std::min (room, (double)count) : 0;
+        p = next + run * delta;
+        count -= run;
+    }
+
+    return p;
+}
+
+/** The first m in [0, cap) for which reached (m) holds (reached is monotonic: once true, true for
+    every larger m), or cap when there is none; guess is where to start looking. */
+template <typename Predicate>
+int firstReached (int guess, int cap, Predicate&& reached) noexcept
+{
+    guess = juce::jlimit (0, cap, guess);
+    int below, above; // !reached (below) or below == -1; reached (above) or above == cap
+
+    if (guess == cap || reached (guess))
+    {
+        above = guess;
+        int stride = 1;
+        for (below = above - 1; below >= 0 && reached (below); below = above - stride)
+        {
+            above = below;
+            stride *= 2;
+        }
+        below = std::max (below, -1);
+    }
+    else
+    {
+        below = guess;
+        int stride = 1;
+        for (above = below + 1; above < cap && !reached (above); above = below + stride)
+        {
+            below = above;
+            stride *= 2;
+        }
+        above = std::min (above, cap);
+    }
+
+    while (above - below > 1)
+    {
+        const int middle = below + (above - below) / 2;
+        (reached (middle) ? above : below) = middle;
+    }
+
+    return above;
+}
+
 } // namespace
 
 Sequencer::Sequencer (QuarnAudioProcessor& owner) : processor (owner), noteLanes (*this)
@@ -440,7 +523,16 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
     int k = stepAt (p + tolerance);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The first sample m (from now) at which the play position, advanced sample by sample,
+    // comes within the tolerance of x; limit when it does not before then.
+    auto samplesUntil = [&p, increment, tolerance] (double x, int limit) noexcept
+    {
+        const double guess = std::ceil ((x - tolerance - p) / increment);
+        return firstReached (guess < (double)limit ? (int)std::max (0.0, guess) : limit, limit,
+                             [&] (int m) { return addRepeatedly (p, increment, m) + tolerance >= x; });
+    };
+
+    for (int i = 0; i < numSamples;)
     {
         sampleIndex = i;
 
@@ -459,13 +551,32 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
         p += increment;
         nudge = 0.0;
+        ++i;
 
         if (p + tolerance >= len)
         {
             p = std::max (0.0, std::fmod (p + tolerance, len) - tolerance);
             lane.newPass = true;
             k = stepAt (p + tolerance);
+            continue; // the first sample of a pass may fire
         }
+
+        // Until the next step starts (or the pass ends) nothing fires and the current step stays:
+        // the samples in between only move the position on. From here on a step fires only where k
+        // moves, and the sample that fired or passed over this one stays behind us.
+        const int limit = numSamples - i;
+        int quiet = k + 1 < span ? samplesUntil (starts[k + 1], limit) : limit;
+        double after = addRepeatedly (p, increment, quiet);
+
+        // The sample before the one that reaches the pass's end runs in full: it wraps.
+        if (quiet > 0 && after + tolerance >= len)
+        {
+            quiet = std::min (quiet, samplesUntil (len, limit + 1) - 1);
+            after = addRepeatedly (p, increment, quiet);
+        }
+
+        p = after;
+        i += quiet;
     }
 
     lane.position.store (p, std::memory_order_relaxed);
