@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quarn
@@ -9,6 +10,17 @@ namespace quarn
 namespace
 {
 constexpr float noPoint = std::numeric_limits<float>::quiet_NaN();
+
+bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+} // namespace
+
+void ModulationParameter::fill (std::vector<float>& buffer, Constant& holds, float value, int numSamples) noexcept
+{
+    if (numSamples <= holds.count && sameBits (value, holds.value))
+        return;
+
+    std::fill (buffer.begin(), buffer.begin() + numSamples, value);
+    holds = { value, numSamples };
 }
 
 ModulationParameter::ModulationParameter (juce::AudioParameterFloat& p, int m, const juce::String* label)
@@ -53,6 +65,7 @@ void ModulationParameter::setBlockSize (int numSamples)
     smoothedBuffer.resize (size, 0.0f);
     pointValues.assign (size, noPoint);
     firstPoint = lastPoint = -1;
+    targetHolds = smoothedHolds = {};
 }
 
 void ModulationParameter::setSampleRate (float newSampleRate)
@@ -71,43 +84,58 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
 
     if (numSamples > 0)
     {
+        const bool constantTarget = !modulated || firstPoint < 0;
+
         if (!modulated)
         {
             heldTarget = parameter->get();
-            std::fill (targetBuffer.begin(), targetBuffer.begin() + numSamples, heldTarget);
+            fill (targetBuffer, targetHolds, heldTarget, numSamples);
+        }
+        else if (firstPoint < 0 || firstPoint >= numSamples)
+        {
+            fill (targetBuffer, targetHolds, heldTarget, numSamples);
         }
         else
         {
             // Points lie between firstPoint and lastPoint; the rest of the block holds.
-            const int pointsEnd = firstPoint < 0 ? 0 : std::min (lastPoint + 1, numSamples);
-            int i = 0;
+            const int pointsEnd = std::min (lastPoint + 1, numSamples);
+            std::fill (targetBuffer.begin(), targetBuffer.begin() + firstPoint, heldTarget);
 
-            for (; i < pointsEnd; ++i)
+            for (int i = firstPoint; i < pointsEnd; ++i)
             {
-                if (i >= firstPoint && !std::isnan (pointValues[(size_t)i]))
+                if (!std::isnan (pointValues[(size_t)i]))
                     heldTarget = toParameterValue (pointValues[(size_t)i]);
 
                 targetBuffer[(size_t)i] = heldTarget;
             }
 
-            std::fill (targetBuffer.begin() + i, targetBuffer.begin() + numSamples, heldTarget);
+            std::fill (targetBuffer.begin() + pointsEnd, targetBuffer.begin() + numSamples, heldTarget);
+            targetHolds.count = 0;
         }
-
-        const bool constantTarget = !modulated || firstPoint < 0;
 
         if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)
         {
             // At rest: every smoothing step would give the same value again.
-            std::fill (smoothedBuffer.begin(), smoothedBuffer.begin() + numSamples, heldTarget);
+            fill (smoothedBuffer, smoothedHolds, heldTarget, numSamples);
         }
         else
         {
+            // The smoothers live in registers here: the buffer writes cannot reach them.
+            float s1 = smoother1, s2 = smoother2;
+            const float c = coefficient;
+            const float* target = targetBuffer.data();
+            float* smoothed = smoothedBuffer.data();
+
             for (int i = 0; i < numSamples; ++i)
             {
-                smoother1 += coefficient * (targetBuffer[(size_t)i] - smoother1);
-                smoother2 += coefficient * (smoother1 - smoother2);
-                smoothedBuffer[(size_t)i] = smoother2;
+                s1 += c * (target[i] - s1);
+                s2 += c * (s1 - s2);
+                smoothed[i] = s2;
             }
+
+            smoother1 = s1;
+            smoother2 = s2;
+            smoothedHolds.count = 0;
         }
 
         // In single precision a glide stalls a few units in the last place short of its target (at 1.0
@@ -135,6 +163,23 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
         std::fill (pointValues.begin() + firstPoint, pointValues.begin() + lastPoint + 1, noPoint);
 
     firstPoint = lastPoint = -1;
+}
+
+void ModulationParameter::copySmoothedFrom (const ModulationParameter& source, int numSamples) noexcept
+{
+    numSamples = std::min ({ numSamples, source.getBlockSize(), getBlockSize() });
+
+    if (numSamples <= 0)
+        return;
+
+    if (float value; source.isSmoothedConstant (numSamples, value))
+    {
+        fill (smoothedBuffer, smoothedHolds, value, numSamples);
+        return;
+    }
+
+    std::copy (source.smoothedBuffer.begin(), source.smoothedBuffer.begin() + numSamples, smoothedBuffer.begin());
+    smoothedHolds.count = 0;
 }
 
 } // namespace quarn

@@ -48,8 +48,24 @@ public:
     /** Audio thread: renders numSamples target and smoothed values for the block. */
     void renderBlock (int runState, int numSamples) noexcept;
 
-    float* getSmoothedBuffer() noexcept { return smoothedBuffer.data(); }
+    /** The values that the audio path uses. A caller that takes the writable pointer may write it,
+        so the next render rewrites the whole block; readers use the const overload. */
+    float* getSmoothedBuffer() noexcept
+    {
+        smoothedHolds.count = 0;
+        return smoothedBuffer.data();
+    }
     const float* getSmoothedBuffer() const noexcept { return smoothedBuffer.data(); }
+
+    /** True when the first numSamples smoothed values are all the same; value is then that value. */
+    bool isSmoothedConstant (int numSamples, float& value) const noexcept
+    {
+        value = smoothedHolds.value;
+        return numSamples <= smoothedHolds.count;
+    }
+
+    /** Audio thread: copies numSamples smoothed values of another buffer over this one's (a macro). */
+    void copySmoothedFrom (const ModulationParameter& source, int numSamples) noexcept;
     const float* getTargetBuffer() const noexcept { return targetBuffer.data(); }
 
     /** The first smoothed value of the last block, for a knob that shows its modulation. */
@@ -69,6 +85,17 @@ private:
     float smoother1, smoother2;
     float heldTarget;
     int mode;
+
+    /** A buffer whose first count values are all value (count 0: nothing known). Rewriting a
+        constant that a buffer already holds is skipped. */
+    struct Constant
+    {
+        float value = 0.0f;
+        int count = 0;
+    };
+    Constant targetHolds, smoothedHolds;
+
+    static void fill (std::vector<float>& buffer, Constant& holds, float value, int numSamples) noexcept;
 
     // Modulation points of the current block, one slot per sample; NaN = none.
     std::vector<float> pointValues;

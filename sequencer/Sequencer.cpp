@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -41,15 +43,19 @@ double addRepeatedly (double p, double inc, int count) noexcept
         if (count == 0 || next == p)
             return next; // done, or too far from zero to move at all
 
-        int exponent = 0;
-        std::frexp (next, &exponent);
-        const double top = std::ldexp (1.0, exponent); // next lies in [top / 2, top)
-        const double delta = (next + inc) - next;      // exact while next + inc stays below top
+        // The power of two at or below next (its exponent bits alone), and the top of its binade.
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &next, sizeof bits);
+        bits &= 0x7ff0000000000000ull;
+        double bottom = 0.0;
+        std::memcpy (&bottom, &bits, sizeof bits);
+        const double top = 2.0 * bottom;
+        const double delta = (next + inc) - next; // exact while next + inc stays below top
 
         if (delta == 0.0)
             return next;
 
-        const double halfUlp = std::ldexp (1.0, exponent - 54);
+        const double halfUlp = bottom * 0x1p-53;
         const bool tie = std::abs (inc - delta) == halfUlp; // rounding then alternates with p's last bit
 
         if (next + delta >= top || tie)
@@ -477,11 +483,10 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
     // Positions within a thousandth of a sample of a step's start count as on it.
     const double tolerance = increment * 1.0e-3;
 
-    // Where each step of the range starts, relative to the range; the swing
+    // Where a step of the range starts, relative to the range; the swing (at most half a step)
     // never moves a step out of the range.
-    double starts[numSteps];
-    for (int j = 0; j < span; ++j)
-        starts[j] = std::max (0.0, j + (((playStart + j) & 1) != 0 ? swing : 0.0));
+    auto startOf = [playStart, swing] (int j) noexcept
+    { return std::max (0.0, j + (((playStart + j) & 1) != 0 ? swing : 0.0)); };
 
     double p = wrapPosition (lane.position.load (std::memory_order_relaxed), len);
     double nudge = 0.0;
@@ -513,10 +518,11 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         }
     }
 
-    auto stepAt = [&starts, span] (double x) noexcept
+    // The last step that has started at x; no step starts more than half a step early.
+    auto stepAt = [&startOf, span] (double x) noexcept
     {
-        int k = span - 1;
-        while (k >= 0 && starts[k] > x)
+        int k = (int)std::min ((double)span - 1.0, std::floor (x + 0.5) + 1.0);
+        while (k >= 0 && startOf (k) > x)
             --k;
         return k;
     };
@@ -536,11 +542,11 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
     {
         sampleIndex = i;
 
-        while (k + 1 < span && starts[k + 1] <= p + tolerance)
+        while (k + 1 < span && startOf (k + 1) <= p + tolerance)
             ++k;
 
         // A step fires on the first sample at or past its start, once per pass.
-        if (k >= 0 && p - starts[k] < increment + nudge + tolerance && (k != lane.lastFiredStep || lane.newPass))
+        if (k >= 0 && p - startOf (k) < increment + nudge + tolerance && (k != lane.lastFiredStep || lane.newPass))
         {
             lane.lastFiredStep = k;
             lane.newPass = false;
@@ -565,7 +571,7 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         // the samples in between only move the position on. From here on a step fires only where k
         // moves, and the sample that fired or passed over this one stays behind us.
         const int limit = numSamples - i;
-        int quiet = k + 1 < span ? samplesUntil (starts[k + 1], limit) : limit;
+        int quiet = k + 1 < span ? samplesUntil (startOf (k + 1), limit) : limit;
         double after = addRepeatedly (p, increment, quiet);
 
         // The sample before the one that reaches the pass's end runs in full: it wraps.
