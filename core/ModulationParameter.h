@@ -47,6 +47,8 @@ public:
 
     /** Audio thread: renders numSamples target and smoothed values for the block. */
     void renderBlock (int runState, int numSamples) noexcept;
+    /** Audio thread: renderBlock for each of count buffers, with the same results, faster. */
+    static void renderBlocks (ModulationParameter* const* buffers, int count, int runState, int numSamples) noexcept;
 
     /** The values that the audio path uses. A caller that takes the writable pointer may write it,
         so the next render rewrites the whole block; readers use the const overload. */
@@ -96,6 +98,15 @@ private:
     Constant targetHolds, smoothedHolds;
 
     static void fill (std::vector<float>& buffer, Constant& holds, float value, int numSamples) noexcept;
+
+    /** Renders the target values, and the smoothed ones when they rest; false when no glide is left
+        to compute (or nothing to render). */
+    bool renderTarget (int runState, int numSamples) noexcept;
+    /** Smooths the targets of up to glideGroupSize buffers side by side. */
+    static constexpr int glideGroupSize = 4;
+    static void glide (ModulationParameter* const* buffers, int count, int numSamples) noexcept;
+    /** Settles the smoothers, publishes the display value and drops the block's points. */
+    void finishBlock (int numSamples) noexcept;
 
     // Modulation points of the current block, one slot per sample; NaN = none.
     std::vector<float> pointValues;

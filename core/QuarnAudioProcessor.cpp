@@ -257,8 +257,7 @@ void QuarnAudioProcessor::processChunk (float* left, float* right, int numSample
 
     const int state = runState.load();
 
-    for (auto* m : modulationOrder)
-        m->renderBlock (state, numSamples);
+    ModulationParameter::renderBlocks (modulationOrder.data(), (int)modulationOrder.size(), state, numSamples);
 
     for (auto& macro : macros)
         macro->copyToDestinations (numSamples);
