@@ -19,6 +19,9 @@ namespace
 /** x wrapped into 0 <= x < span (span > 0). */
 double wrapPosition (double x, double span) noexcept
 {
+    if (x >= 0.0 && x < span)
+        return x; // already inside: what fmod would give
+
     if (!std::isfinite (x))
         return 0.0;
 
