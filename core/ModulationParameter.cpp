@@ -246,9 +246,9 @@ void ModulationParameter::copySmoothedFrom (const ModulationParameter& source, i
     if (numSamples <= 0)
         return;
 
-    if (float value; source.isSmoothedConstant (numSamples, value))
+    if (numSamples <= source.smoothedHolds.count)
     {
-        fill (smoothedBuffer, smoothedHolds, value, numSamples);
+        fill (smoothedBuffer, smoothedHolds, source.smoothedHolds.value, numSamples);
         return;
     }
 

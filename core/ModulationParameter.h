@@ -50,8 +50,9 @@ public:
     /** Audio thread: renderBlock for each of count buffers, with the same results, faster. */
     static void renderBlocks (ModulationParameter* const* buffers, int count, int runState, int numSamples) noexcept;
 
-    /** The values that the audio path uses. A caller that takes the writable pointer may write it,
-        so the next render rewrites the whole block; readers use the const overload. */
+    /** The values that the audio path uses. A caller that takes the writable pointer (on the audio
+        thread, or while no block runs) may write it, so the next render rewrites the whole block;
+        readers use the const overload. */
     float* getSmoothedBuffer() noexcept
     {
         smoothedHolds.count = 0;
@@ -59,15 +60,9 @@ public:
     }
     const float* getSmoothedBuffer() const noexcept { return smoothedBuffer.data(); }
 
-    /** True when the first numSamples smoothed values are all the same; value is then that value. */
-    bool isSmoothedConstant (int numSamples, float& value) const noexcept
-    {
-        value = smoothedHolds.value;
-        return numSamples <= smoothedHolds.count;
-    }
-
     /** Audio thread: copies numSamples smoothed values of another buffer over this one's (a macro). */
     void copySmoothedFrom (const ModulationParameter& source, int numSamples) noexcept;
+
     const float* getTargetBuffer() const noexcept { return targetBuffer.data(); }
 
     /** The first smoothed value of the last block, for a knob that shows its modulation. */

@@ -570,9 +570,9 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
             continue; // the first sample of a pass may fire
         }
 
-        // Until the next step starts (or the pass ends) nothing fires and the current step stays:
-        // the samples in between only move the position on. From here on a step fires only where k
-        // moves, and the sample that fired or passed over this one stays behind us.
+        // Until the next step starts (or the pass ends) the current step stays and nothing fires:
+        // step k could fire only on the sample it was entered (or the first of a pass), which is
+        // behind us now. The samples in between only move the position on.
         const int limit = numSamples - i;
         int quiet = k + 1 < span ? samplesUntil (startOf (k + 1), limit) : limit;
         double after = addRepeatedly (p, increment, quiet);
