@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -117,6 +118,9 @@ int firstReached (int guess, int cap, Predicate&& reached) noexcept
 
     return above;
 }
+
+/** The clock searches for the next step start only when it is more samples ahead than this. */
+constexpr int searchAbove = 16;
 
 } // namespace
 
@@ -530,7 +534,17 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         return k;
     };
 
-    int k = stepAt (p + tolerance);
+    // The current step k, where it starts, and where the next one starts (infinity after the last).
+    int k = 0;
+    double kStart = 0.0, nextStart = 0.0;
+    auto enterStep = [&] (int step) noexcept
+    {
+        k = step;
+        kStart = k >= 0 ? startOf (k) : 0.0;
+        nextStart = k + 1 < span ? startOf (k + 1) : std::numeric_limits<double>::infinity();
+    };
+
+    enterStep (stepAt (p + tolerance));
 
     // The first sample m (from now) at which the play position, advanced sample by sample,
     // comes within the tolerance of x; limit when it does not before then.
@@ -545,14 +559,20 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
     {
         sampleIndex = i;
 
-        while (k + 1 < span && startOf (k + 1) <= p + tolerance)
-            ++k;
+        if (nextStart <= p + tolerance)
+        {
+            int step = k + 1;
+            while (step + 1 < span && startOf (step + 1) <= p + tolerance)
+                ++step;
+            enterStep (step);
+        }
 
         // A step fires on the first sample at or past its start, once per pass.
-        if (k >= 0 && p - startOf (k) < increment + nudge + tolerance && (k != lane.lastFiredStep || lane.newPass))
+        if (k >= 0 && p - kStart < increment + nudge + tolerance &&
+            (k != lane.lastFiredStep || lane.newPass.load (std::memory_order_relaxed)))
         {
             lane.lastFiredStep = k;
-            lane.newPass = false;
+            lane.newPass.store (false, std::memory_order_relaxed);
             lane.fireStep (playStart + k);
         }
 
@@ -565,8 +585,8 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         if (p + tolerance >= len)
         {
             p = std::max (0.0, std::fmod (p + tolerance, len) - tolerance);
-            lane.newPass = true;
-            k = stepAt (p + tolerance);
+            lane.newPass.store (true, std::memory_order_relaxed);
+            enterStep (stepAt (p + tolerance));
             continue; // the first sample of a pass may fire
         }
 
@@ -574,7 +594,13 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         // step k could fire only on the sample it was entered (or the first of a pass), which is
         // behind us now. The samples in between only move the position on.
         const int limit = numSamples - i;
-        int quiet = k + 1 < span ? samplesUntil (startOf (k + 1), limit) : limit;
+        const double nextEvent = k + 1 < span ? nextStart : len;
+
+        // A few samples are quicker to visit one by one than to search through.
+        if (limit <= searchAbove || nextEvent - tolerance - p < searchAbove * increment)
+            continue;
+
+        int quiet = k + 1 < span ? samplesUntil (nextEvent, limit) : limit;
         double after = addRepeatedly (p, increment, quiet);
 
         // The sample before the one that reaches the pass's end runs in full: it wraps.
