@@ -761,17 +761,18 @@ struct CachedMapping
 
 double qFor (float p) { return 0.1 + 9.9 * std::pow ((double)p, qExponent); }
 
-using BiquadDesign = void (*) (Biquad&, double, double, double, double);
-
-BiquadDesign designFor (int t) noexcept
+BiquadDesigner::Shape shapeFor (int t) noexcept
 {
-    return t == lowShelf ? designLowShelf : t == bellPeak ? designPeaking : designHighShelf;
+    return t == lowShelf   ? BiquadDesigner::lowShelf
+           : t == bellPeak ? BiquadDesigner::peaking
+                           : BiquadDesigner::highShelf;
 }
 
 /** Designs the left biquad and gives the right one the same coefficients; the states stay. */
-void designBoth (BiquadDesign design, Biquad& left, Biquad& right, double rate, double cutoff, double q, double gainDb)
+void designBoth (BiquadDesigner& designer, BiquadDesigner::Shape shape, Biquad& left, Biquad& right, double rate,
+                 double cutoff, double q, double gainDb) noexcept
 {
-    design (left, rate, cutoff, q, gainDb);
+    designer.design (shape, left, rate, cutoff, q, gainDb);
     right.b0 = left.b0;
     right.b1 = left.b1;
     right.b2 = left.b2;
@@ -801,7 +802,7 @@ void MasterEffect::prepareSlotFilters (int t)
         f->setSampleRate (sampleRate);
 
     if (t >= lowShelf && t <= highShelf)
-        designBoth (designFor (t), biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
+        designBoth (shelfDesigner, shapeFor (t), biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
 }
 
 bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
@@ -819,7 +820,7 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
     {
         fillSmoothed (work3, smoother3, n, [&] (int i) { return filterGainDb (p3[i]); });
 
-        const auto design = designFor (t);
+        const auto shape = shapeFor (t);
         for (int i = 0; i < n; ++i)
         {
             // A NaN compares unequal, so it counts as a change.
@@ -828,7 +829,7 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
                 shelfCutoff = work1[(size_t)i];
                 shelfQ = work2[(size_t)i];
                 shelfGain = work3[(size_t)i];
-                designBoth (design, biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
+                designBoth (shelfDesigner, shape, biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
             }
 
             b.wetL[i] = (float)biquadL.process (b.left[i]);
