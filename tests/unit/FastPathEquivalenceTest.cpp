@@ -1,0 +1,95 @@
+// The fast paths of the building blocks give exactly the results of the general ones.
+
+#include "effects/dsp/Biquad.h"
+#include "effects/dsp/CubicReadBehind.h"
+#include "effects/dsp/DelayLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace quarn;
+
+TEST (CubicReadBehind, SingleAndRunReadsEqualTheLineReadEverywhere)
+{
+    // A short line, so that reads meet the ring's end from every write position.
+    DelayLine line (0.2f);
+    line.prepare (100.0f);
+    ASSERT_EQ (line.length, 22);
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    for (int i = 0; i < line.length; ++i)
+        line.buffer[(size_t)i] = value (random);
+
+    // Delays for consecutive reads: whole parts held over runs, stepping up and down, whole numbers,
+    // just above one sample and the longest delay.
+    const double maxDelay = line.maxDelaySamples();
+    const std::vector<double> delays = { 1.0001,   1.5,      2.0, 2.25, 2.75, 3.0,  3.0,
+                                         2.999,    2.5,      5.5, 5.25, 5.75, 5.0,  9.5,
+                                         9.6,      9.7,      9.8, 9.9,  10.0, 12.3, maxDelay - 0.5,
+                                         maxDelay, maxDelay, 7.1, 7.2,  7.3,  7.4,  7.5,
+                                         7.6,      7.7,      7.8, 7.9,  8.0 };
+
+    for (int start = 0; start < line.length; ++start)
+    {
+        std::vector<float> expected;
+        for (size_t j = 0; j < delays.size(); ++j)
+        {
+            line.writeIndex = (start + (int)j) % line.length;
+            expected.push_back (line.read (delays[j]));
+            ASSERT_TRUE (withinCubicBehind (delays[j], line.length));
+            EXPECT_EQ (readCubicBehind (line.buffer.get(), line.length, line.writeIndex, delays[j]), expected.back())
+                << "write " << line.writeIndex << " delay " << delays[j];
+        }
+
+        std::vector<float> run (delays.size());
+        readCubicBehindRun (line.buffer.get(), line.length, start, delays.data(), run.data(), (int)delays.size());
+        for (size_t j = 0; j < delays.size(); ++j)
+            EXPECT_EQ (run[j], expected[j]) << "start " << start << " read " << j;
+    }
+
+    EXPECT_FALSE (withinCubicBehind (1.0, line.length));
+    EXPECT_FALSE (withinCubicBehind (maxDelay + 0.001, line.length));
+    EXPECT_FALSE (withinCubicBehind (std::numeric_limits<double>::quiet_NaN(), line.length));
+}
+
+TEST (BiquadDesigner, EqualsThePlainDesignsWhateverChanges)
+{
+    using Design = void (*) (Biquad&, double, double, double, double);
+    const struct
+    {
+        BiquadDesigner::Shape shape;
+        Design design;
+    } shapes[] = { { BiquadDesigner::lowShelf, designLowShelf },
+                   { BiquadDesigner::peaking, designPeaking },
+                   { BiquadDesigner::highShelf, designHighShelf } };
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // rate, cutoff, Q, gain: each step changes some of them (or none), including values the designs limit.
+    const double settings[][4] = {
+        { 48000, 1000, 0.5, 0 },    { 48000, 1000, 0.5, 1e-6 }, { 48000, 1000, 0.7, 1e-6 }, { 48000, 1200, 0.7, 1e-6 },
+        { 48000, 1200, 0.7, 1e-6 }, { 96000, 1200, 0.7, 1e-6 }, { 96000, 1200, 0.7, -12 },  { 96000, 60000, 0.7, -12 },
+        { 96000, 70000, 0.7, -12 }, { 96000, nan, 0.001, 500 }, { 96000, 1000, nan, inf },  { nan, 1000, 0.5, 6 },
+        { 44100, 1000, 0.5, 6 },    { 44100, -5, 0.5, -0.0 },   { 44100, 0.5, 0.5, 0.0 },
+    };
+
+    for (const auto& s : shapes)
+    {
+        BiquadDesigner designer;
+        for (const auto& x : settings)
+        {
+            Biquad fast, plain;
+            designer.design (s.shape, fast, x[0], x[1], x[2], x[3]);
+            s.design (plain, x[0], x[1], x[2], x[3]);
+            EXPECT_EQ (fast.b0, plain.b0);
+            EXPECT_EQ (fast.b1, plain.b1);
+            EXPECT_EQ (fast.b2, plain.b2);
+            EXPECT_EQ (fast.a1, plain.a1);
+            EXPECT_EQ (fast.a2, plain.a2);
+        }
+    }
+}
