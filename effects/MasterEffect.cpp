@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -115,13 +117,44 @@ struct MasterEffect::Block
 
 namespace
 {
-/** work[i] = map (i) for the block, then passed in place through the slot smoother. */
+/** Whether the n values of a buffer are all the same bit pattern. */
+bool isConstant (const float* values, int n) noexcept
+{
+    std::uint32_t first, differ = 0;
+    std::memcpy (&first, values, sizeof (first));
+    for (int i = 1; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        differ |= bits ^ first;
+    }
+    return differ == 0;
+}
+
+/** work[i] = map (i) for the block, then passed in place through the slot smoother. Each mapping is a
+    plain function of one parameter buffer, `source`: while that buffer holds one value over the block the
+    mapping runs once, and while the smoother also rests on the mapped value the block is that value
+    throughout, which is what the smoother would give. */
 template <typename Map>
-void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map) noexcept
+void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map, const float* source) noexcept
 {
     float* w = work.data();
-    for (int i = 0; i < n; ++i)
-        w[i] = map (i);
+    if (n > 0 && isConstant (source, n))
+    {
+        const float value = map (0);
+        if (value == smoother.state && std::isfinite (value) && smoother.coefficient > 0.0f)
+        {
+            std::fill (w, w + n, value);
+            smoother.state = value;
+            return;
+        }
+        std::fill (w, w + n, value);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            w[i] = map (i);
+    }
     smoother.process (w, w, n);
 }
 
@@ -546,9 +579,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         {
             const LongDivisionTimes noteLength (bpm);
             const int mode = t - stereoDelay; // 0 stereo, 1 LR, 2 RL
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return noteLength (p2[i]); });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return noteLength (p2[i]); }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             copyInputs();
             if (dsp->stereoDelay == nullptr)
                 return false;
@@ -560,9 +596,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case modDelay:
         {
             const LongDivisionTimes noteLength (bpm);
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             copyInputs();
             if (dsp->modDelay == nullptr)
                 return false;
@@ -575,7 +614,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case ballUp:
         {
             const float delaySeconds = shortDivisionSeconds (truncatedMapping (11.0f * p1[0]), bpm);
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             const int bounces = std::clamp (truncatedMapping (15.0f * p3[0] + 1.0f), 1, 16);
             const int direction = t == ballUp ? 1 : 0;
             if (dsp->ballDelay == nullptr)
@@ -588,7 +628,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case rainDrop:
         {
             const float delaySeconds = rainDropSeconds (p1[0]);
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             if (dsp->rainDrop == nullptr)
                 return false;
             dsp->rainDrop->process (b.left, b.right, delaySeconds, work2.data(), b.wetL, b.wetR, n);
@@ -597,7 +638,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case stereoWidth:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return p1[i]; }, p1);
             dsp->stereoWidth->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
             return true;
         }
@@ -608,7 +650,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         {
             const float preDelaySeconds = reverbPreDelaySeconds (p1[0]);
             const int size = t == revSmall ? 3 : t == revMedium ? 5 : 7;
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             const float damping = 2.0f * p3[0] - 1.0f;
             dsp->reverb->process (b.left, b.right, preDelaySeconds, size, work2.data(), damping, b.wetL, b.wetR, n);
             return true;
@@ -617,8 +660,10 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case chorus:
         {
             // The chorus runs from 0.005 Hz, though its text starts at 0.05 Hz.
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.005f; });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.005f; }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             const int voices = std::clamp (truncatedMapping (5.0f * p1[0] + 1.0f), 1, 6);
             if (dsp->chorus == nullptr)
                 return false;
@@ -628,9 +673,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case flanger:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return 2.0f * p3[i] - 1.0f; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return p1[i]; }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return 2.0f * p3[i] - 1.0f; }, p3);
             if (dsp->flanger == nullptr)
                 return false;
             dsp->flanger->process (b.left, b.right, work1.data(), work2.data(), work3.data(), b.wetL, b.wetR, n);
@@ -643,7 +691,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case phaser12:
         {
             const int stages = t == phaser4 ? 4 : t == phaser6 ? 6 : t == phaser8 ? 8 : 12;
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); }, p2);
             if (dsp->phaser == nullptr)
                 return false;
             // The rate drives the phaser's LFO; each LFO value becomes a section frequency of
@@ -659,8 +708,10 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case barberPole:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return barberPoleShiftHz (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return barberPoleShiftHz (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             if (dsp->barberPole == nullptr)
                 return false;
             dsp->barberPole->left.process (b.left, work1.data(), work2.data(), b.wetL, n);
@@ -682,7 +733,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case distortion:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return 12.0f * p1[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return 12.0f * p1[i]; }, p1);
             const int shape = std::clamp (truncatedMapping (6.0f * p2[0]), 0, 6);
             dsp->distortionL->process (b.left, shape, work1.data(), b.wetL, n);
             dsp->distortionR->process (b.right, shape, work1.data(), b.wetR, n);
@@ -691,9 +743,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case freeDelay:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return freeDelaySeconds (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return freeDelaySeconds (p2[i]); });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return freeDelaySeconds (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return freeDelaySeconds (p2[i]); }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             copyInputs();
             if (dsp->freeDelay == nullptr)
                 return false;
@@ -714,15 +769,18 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case pitchShifter:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return 4.0f * p1[i] - 2.0f; });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return 4.0f * p1[i] - 2.0f; }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             dsp->pitchShifter->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, n);
             return true;
         }
 
         case ringMod:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return ringModHz (p1[i]); });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return ringModHz (p1[i]); }, p1);
             dsp->ringModulator->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
             return true;
         }
@@ -813,12 +871,15 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
     const float* p3 = b.p3;
 
     CachedMapping cutoff{ filterCutoffHz }, q{ qFor };
-    fillSmoothed (work1, smoother1, n, [&] (int i) { return cutoff (p1[i]); });
-    fillSmoothed (work2, smoother2, n, [&] (int i) { return q (p2[i]); });
+    fillSmoothed (
+        work1, smoother1, n, [&] (int i) { return cutoff (p1[i]); }, p1);
+    fillSmoothed (
+        work2, smoother2, n, [&] (int i) { return q (p2[i]); }, p2);
 
     if (t >= lowShelf)
     {
-        fillSmoothed (work3, smoother3, n, [&] (int i) { return filterGainDb (p3[i]); });
+        fillSmoothed (
+            work3, smoother3, n, [&] (int i) { return filterGainDb (p3[i]); }, p3);
 
         const auto shape = shapeFor (t);
         for (int i = 0; i < n; ++i)
@@ -906,9 +967,11 @@ bool MasterEffect::processDecimator (const Block& b) noexcept
 
     const float* p1 = b.p1;
     const float* p2 = b.p2;
-    fillSmoothed (work1, smoother1, b.n, [&] (int i) { return decimatorRateHz (p1[i]); });
+    fillSmoothed (
+        work1, smoother1, b.n, [&] (int i) { return decimatorRateHz (p1[i]); }, p1);
     // The bits are not rounded: the quantiser uses the real power 2^bits.
-    fillSmoothed (work2, smoother2, b.n, [&] (int i) { return decimatorBits (p2[i]); });
+    fillSmoothed (
+        work2, smoother2, b.n, [&] (int i) { return decimatorBits (p2[i]); }, p2);
     dsp->decimator->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, b.n);
     return true;
 }

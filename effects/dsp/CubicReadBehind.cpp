@@ -22,10 +22,15 @@ void readCubicBehindRun (const float* ring, int length, int writeIndex, const do
             whole[j] = (double)a < ds[j] ? a + 1 : a;
         }
 
+        // Mostly the delays of a segment share their whole part: then the segment is one run.
+        int differ = 0;
+        for (int j = 1; j < n; ++j)
+            differ |= whole[j] ^ whole[0];
+
         for (int j = 0; j < n;)
         {
             const int d0 = whole[j];
-            int run = 1;
+            int run = differ == 0 ? n : 1;
             while (j + run < n && whole[j + run] == d0)
                 ++run;
 
