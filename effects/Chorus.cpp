@@ -66,14 +66,28 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
         if (together > 0)
         {
             readCubicBehindRun (ring, length, writeIndex, delays, reads, together);
-            for (int j = 0; j < together; ++j)
+
+            // Sample j writes its input plus the feedback of the read before it.
+            float previous[maxChunk];
+            previous[0] = last;
+            std::copy (reads, reads + together - 1, previous + 1);
+            for (int j = 0; j < together;)
             {
-                ring[writeIndex] = input[start + j] + limitFeedback (lineFeedback * last);
-                last = reads[j];
-                if (++writeIndex >= length)
+                const int n = std::min (together - j, length - writeIndex);
+                float* const to = ring + writeIndex;
+                const float* const in = input + start + j;
+                const float* const fed = previous + j;
+                for (int k = 0; k < n; ++k)
+                    to[k] = in[k] + limitFeedback (lineFeedback * fed[k]);
+                j += n;
+                writeIndex += n;
+                if (writeIndex >= length)
                     writeIndex = 0;
-                output[start + j] += last;
             }
+
+            for (int j = 0; j < together; ++j)
+                output[start + j] += reads[j];
+            last = reads[together - 1];
             start += together;
             continue;
         }
