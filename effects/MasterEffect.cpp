@@ -714,8 +714,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
                 work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             if (dsp->barberPole == nullptr)
                 return false;
-            dsp->barberPole->left.process (b.left, work1.data(), work2.data(), b.wetL, n);
-            dsp->barberPole->right.process (b.right, work1.data(), work2.data(), b.wetR, n);
+            dsp->barberPole->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, n);
             return true;
         }
 
