@@ -182,9 +182,9 @@ struct LongDivisionTimes
 /** Replaces samples that are not finite by 0, so one faulty block cannot poison the chain. */
 void clearNonFinite (float* samples, int n) noexcept
 {
+    // Written as a select, which the compiler turns into vector code; NaN fails the comparison.
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite (samples[i]))
-            samples[i] = 0.0f;
+        samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
 }
 } // namespace
 
