@@ -24,6 +24,10 @@ constexpr float primeSeconds[primeCount] = {
 
 constexpr float loopNormalisation = 0.3535f; // about 1 / sqrt (8)
 
+// The delay modulation's peak is 0.000125 s; a modulation that ran away is held below the 0.00013 s of
+// room the line delays keep at both ends.
+constexpr float maxModulation = 0.000129f;
+
 /** In-place fast Walsh-Hadamard transform of eight values: out[k] = sum of H[k][j] in[j] with
     H[k][j] = -1 when k AND j has an odd number of set bits (Sylvester's order). */
 inline void hadamard8 (float* v) noexcept
@@ -252,7 +256,9 @@ void Reverb::processChunk (const float* inputL, const float* inputR, float preDe
             oscSin += k * oscCos;
             oscCos -= k * oscSin;
         }
-        modulation[(size_t)i] = oscSin;
+        // The oscillator stays within its depth at every usable rate; should it ever run away (at a rate of a
+        // few hertz) or fail, the line reads still stay inside their lines.
+        modulation[(size_t)i] = std::isfinite (oscSin) ? std::clamp (oscSin, -maxModulation, maxModulation) : 0.0f;
     }
 
     channelL.process (inputL, preDelaySeconds, size, decayGain.data(), damping, modulation.data(), 0.0f, outputL,
