@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quarn
 {
@@ -125,11 +126,31 @@ void Chorus::processBlock (const float* inputL, const float* inputR, const float
     if (stereo)
         std::fill (outputR, outputR + numSamples, 0.0f);
 
+    // Voices that have always been used together run in step: a voice whose phase is where the last
+    // advanced voice's phase started this block takes that voice's phases instead of advancing its own.
+    float startPhase = 0.0f, endPhase = 0.0f, stepRate = 0.0f;
+    bool advanced = false;
+
     for (int v = 0; v < voices; ++v)
     {
         auto& lfo = voiceLfos[(size_t)v];
         lfo.phaseOffset = (float)v * (1.0f / (float)voices);
-        lfo.process (rate, modulation.data(), numSamples);
+
+        const bool inStep =
+            advanced && std::memcmp (&lfo.phase, &startPhase, sizeof (float)) == 0 && lfo.inverseSampleRate == stepRate;
+        if (inStep)
+        {
+            lfo.phase = endPhase;
+        }
+        else
+        {
+            startPhase = lfo.phase;
+            stepRate = lfo.inverseSampleRate;
+            lfo.advance (rate, phases.data(), numSamples);
+            endPhase = lfo.phase;
+            advanced = true;
+        }
+        lfo.render (phases.data(), modulation.data(), numSamples);
 
         for (int i = 0; i < numSamples; ++i)
             modulation[(size_t)i] *= depth[i] * sweepSeconds;

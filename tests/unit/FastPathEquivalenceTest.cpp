@@ -3,6 +3,7 @@
 #include "effects/dsp/Biquad.h"
 #include "effects/dsp/CubicReadBehind.h"
 #include "effects/dsp/DelayLine.h"
+#include "effects/dsp/Lfo.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +93,31 @@ TEST (BiquadDesigner, EqualsThePlainDesignsWhateverChanges)
             EXPECT_EQ (fast.a2, plain.a2);
         }
     }
+}
+
+TEST (Lfo, AdvanceThenRenderEqualsProcess)
+{
+    // Rates that wrap the phase both ways, offsets past one cycle's end, and a phase that is not finite.
+    std::vector<float> rate (300);
+    for (size_t i = 0; i < rate.size(); ++i)
+        rate[i] = i < 100 ? 2000.0f : i < 200 ? -3000.0f : 0.5f;
+
+    for (float start : { 0.0f, 0.75f, std::numeric_limits<float>::quiet_NaN() })
+        for (float offset : { 0.0f, 0.4f, 0.9f })
+        {
+            Lfo whole, halves;
+            for (auto* lfo : { &whole, &halves })
+            {
+                lfo->prepare (44100.0f);
+                lfo->phase = start;
+                lfo->phaseOffset = offset;
+            }
+            std::vector<float> expected (rate.size()), phases (rate.size()), actual (rate.size());
+            whole.process (rate.data(), expected.data(), (int)rate.size());
+            halves.advance (rate.data(), phases.data(), (int)rate.size());
+            halves.render (phases.data(), actual.data(), (int)rate.size());
+
+            EXPECT_EQ (actual, expected) << start << ", " << offset;
+            EXPECT_EQ (halves.phase, whole.phase);
+        }
 }
