@@ -131,31 +131,38 @@ bool isConstant (const float* values, int n) noexcept
     return differ == 0;
 }
 
-/** work[i] = map (i) for the block, then passed in place through the slot smoother. Each mapping is a
-    plain function of one parameter buffer, `source`: while that buffer holds one value over the block the
-    mapping runs once, and while the smoother also rests on the mapped value the block is that value
-    throughout, which is what the smoother would give. */
+/** work[i] = map (i) for the block, ready for the slot smoother. Each mapping is a plain function of one
+    parameter buffer, `source`: while that buffer holds one value over the block the mapping runs once, and
+    while the smoother also rests on the mapped value the block is that value throughout, which is what
+    the smoother would give: then the smoother's state is settled on it and the result is true (the block
+    needs no smoothing). */
 template <typename Map>
-void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map, const float* source) noexcept
+bool mapParameter (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map, const float* source) noexcept
 {
     float* w = work.data();
     if (n > 0 && isConstant (source, n))
     {
         const float value = map (0);
+        std::fill (w, w + n, value);
         if (value == smoother.state && std::isfinite (value) && smoother.coefficient > 0.0f)
         {
-            std::fill (w, w + n, value);
             smoother.state = value;
-            return;
+            return true;
         }
-        std::fill (w, w + n, value);
+        return false;
     }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            w[i] = map (i);
-    }
-    smoother.process (w, w, n);
+
+    for (int i = 0; i < n; ++i)
+        w[i] = map (i);
+    return false;
+}
+
+/** work[i] = map (i) for the block, then passed in place through the slot smoother. */
+template <typename Map>
+void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map, const float* source) noexcept
+{
+    if (!mapParameter (work, smoother, n, map, source))
+        smoother.process (work.data(), work.data(), n);
 }
 
 /** The length of every long note division at one tempo, so that a block maps each sample by a lookup. */
@@ -869,16 +876,20 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
     const float* p2 = b.p2;
     const float* p3 = b.p3;
 
+    // The glides of the filter settings run side by side (each glide's steps depend on one another).
     CachedMapping cutoff{ filterCutoffHz }, q{ qFor };
-    fillSmoothed (
+    const bool cutoffRests = mapParameter (
         work1, smoother1, n, [&] (int i) { return cutoff (p1[i]); }, p1);
-    fillSmoothed (
+    const bool qRests = mapParameter (
         work2, smoother2, n, [&] (int i) { return q (p2[i]); }, p2);
 
     if (t >= lowShelf)
     {
-        fillSmoothed (
+        const bool gainRests = mapParameter (
             work3, smoother3, n, [&] (int i) { return filterGainDb (p3[i]); }, p3);
+        if (!(cutoffRests && qRests && gainRests))
+            OnePoleSmoother::processTogether<3> ({ &smoother1, &smoother2, &smoother3 },
+                                                 { work1.data(), work2.data(), work3.data() }, n);
 
         const auto shape = shapeFor (t);
         for (int i = 0; i < n; ++i)
@@ -897,6 +908,9 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
         }
         return true;
     }
+
+    if (!(cutoffRests && qRests))
+        OnePoleSmoother::processTogether<2> ({ &smoother1, &smoother2 }, { work1.data(), work2.data() }, n);
 
     for (int i = 0; i < n; ++i)
         work3[(size_t)i] = 2.0f * p3[i];

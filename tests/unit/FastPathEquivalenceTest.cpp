@@ -4,10 +4,12 @@
 #include "effects/dsp/CubicReadBehind.h"
 #include "effects/dsp/DelayLine.h"
 #include "effects/dsp/Lfo.h"
+#include "effects/dsp/OnePoleSmoother.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -120,4 +122,33 @@ TEST (Lfo, AdvanceThenRenderEqualsProcess)
             EXPECT_EQ (actual, expected) << start << ", " << offset;
             EXPECT_EQ (halves.phase, whole.phase);
         }
+}
+
+TEST (OnePoleSmoother, ProcessTogetherEqualsProcessingEachInTurn)
+{
+    // Glides that land, one that holds (coefficient 0) and one that meets a NaN and restarts from 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<float>> inputs = { std::vector<float> (200, 1000.0f), std::vector<float> (200, -3.0f),
+                                               std::vector<float> (200, 0.25f) };
+    inputs[2][50] = nan;
+
+    OnePoleSmoother apart[3], together[3];
+    const float coefficients[] = { 0.2f, 0.0f, 0.05f };
+    for (int k = 0; k < 3; ++k)
+    {
+        apart[k].coefficient = together[k].coefficient = coefficients[k];
+        apart[k].state = together[k].state = (float)k + 0.5f;
+    }
+
+    auto separate = inputs, joint = inputs;
+    for (int k = 0; k < 3; ++k)
+        apart[k].process (separate[(size_t)k].data(), separate[(size_t)k].data(), 200);
+    OnePoleSmoother::processTogether<3> ({ &together[0], &together[1], &together[2] },
+                                         { joint[0].data(), joint[1].data(), joint[2].data() }, 200);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (std::memcmp (separate[(size_t)k].data(), joint[(size_t)k].data(), 200 * sizeof (float)), 0) << k;
+        EXPECT_EQ (together[k].state, apart[k].state) << k;
+    }
 }
