@@ -85,11 +85,10 @@ void Macro::copyToDestinations (int numSamples) noexcept
         return;
 
     numSamples = std::min (numSamples, source->getBlockSize());
-    const float* from = source->getSmoothedBuffer();
 
     for (auto& d : destinations)
         if (d.buffer != source && d.buffer->getBlockSize() >= numSamples)
-            std::copy (from, from + numSamples, d.buffer->getSmoothedBuffer());
+            d.buffer->copySmoothedFrom (*source, numSamples);
 }
 
 void Macro::setSourceParameter (const juce::String& parameterID)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quarn
@@ -9,6 +10,17 @@ namespace quarn
 namespace
 {
 constexpr float noPoint = std::numeric_limits<float>::quiet_NaN();
+
+bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+} // namespace
+
+void ModulationParameter::fill (std::vector<float>& buffer, Constant& holds, float value, int numSamples) noexcept
+{
+    if (numSamples <= holds.count && sameBits (value, holds.value))
+        return;
+
+    std::fill (buffer.begin(), buffer.begin() + numSamples, value);
+    holds = { value, numSamples };
 }
 
 ModulationParameter::ModulationParameter (juce::AudioParameterFloat& p, int m, const juce::String* label)
@@ -53,6 +65,7 @@ void ModulationParameter::setBlockSize (int numSamples)
     smoothedBuffer.resize (size, 0.0f);
     pointValues.assign (size, noPoint);
     firstPoint = lastPoint = -1;
+    targetHolds = smoothedHolds = {};
 }
 
 void ModulationParameter::setSampleRate (float newSampleRate)
@@ -65,51 +78,140 @@ void ModulationParameter::setSampleRate (float newSampleRate)
 
 void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
 {
-    numSamples = std::min (numSamples, static_cast<int> (targetBuffer.size()));
+    ModulationParameter* self = this;
+    renderBlocks (&self, 1, runState, numSamples);
+}
+
+void ModulationParameter::renderBlocks (ModulationParameter* const* buffers, int count, int runState,
+                                        int numSamples) noexcept
+{
+    // Glides are one long chain of dependent operations each; running several side by side lets
+    // the processor overlap them. Every buffer still computes exactly its own sequence.
+    ModulationParameter* group[glideGroupSize];
+    int grouped = 0, groupSamples = 0;
+
+    auto glideGroup = [&]
+    {
+        glide (group, grouped, groupSamples);
+        for (int j = 0; j < grouped; ++j)
+            group[j]->finishBlock (groupSamples);
+        grouped = 0;
+    };
+
+    for (int b = 0; b < count; ++b)
+    {
+        auto& buffer = *buffers[b];
+        const int n = std::min (numSamples, buffer.getBlockSize());
+
+        if (!buffer.renderTarget (runState, n))
+        {
+            buffer.finishBlock (n);
+            continue;
+        }
+
+        if (grouped == glideGroupSize || (grouped > 0 && n != groupSamples))
+            glideGroup();
+
+        group[grouped++] = &buffer;
+        groupSamples = n;
+    }
+
+    if (grouped > 0)
+        glideGroup();
+}
+
+bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return false;
 
     const bool modulated = modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4);
+    const bool constantTarget = !modulated || firstPoint < 0;
 
+    if (!modulated)
+    {
+        heldTarget = parameter->get();
+        fill (targetBuffer, targetHolds, heldTarget, numSamples);
+    }
+    else if (firstPoint < 0 || firstPoint >= numSamples)
+    {
+        fill (targetBuffer, targetHolds, heldTarget, numSamples);
+    }
+    else
+    {
+        // Points lie between firstPoint and lastPoint; the rest of the block holds.
+        const int pointsEnd = std::min (lastPoint + 1, numSamples);
+        std::fill (targetBuffer.begin(), targetBuffer.begin() + firstPoint, heldTarget);
+
+        for (int i = firstPoint; i < pointsEnd; ++i)
+        {
+            if (!std::isnan (pointValues[(size_t)i]))
+                heldTarget = toParameterValue (pointValues[(size_t)i]);
+
+            targetBuffer[(size_t)i] = heldTarget;
+        }
+
+        std::fill (targetBuffer.begin() + pointsEnd, targetBuffer.begin() + numSamples, heldTarget);
+        targetHolds.count = 0;
+    }
+
+    if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)
+    {
+        // At rest: every smoothing step would give the same value again.
+        fill (smoothedBuffer, smoothedHolds, heldTarget, numSamples);
+        return false;
+    }
+
+    smoothedHolds.count = 0;
+    return true;
+}
+
+void ModulationParameter::glide (ModulationParameter* const* buffers, int count, int numSamples) noexcept
+{
+    // Unused places repeat the first buffer: they compute and store the very same values again.
+    auto& b0 = *buffers[0];
+    auto& b1 = *buffers[count > 1 ? 1 : 0];
+    auto& b2 = *buffers[count > 2 ? 2 : 0];
+    auto& b3 = *buffers[count > 3 ? 3 : 0];
+
+    float x0 = b0.smoother1, y0 = b0.smoother2, x1 = b1.smoother1, y1 = b1.smoother2;
+    float x2 = b2.smoother1, y2 = b2.smoother2, x3 = b3.smoother1, y3 = b3.smoother2;
+    const float c0 = b0.coefficient, c1 = b1.coefficient, c2 = b2.coefficient, c3 = b3.coefficient;
+    const float *t0 = b0.targetBuffer.data(), *t1 = b1.targetBuffer.data();
+    const float *t2 = b2.targetBuffer.data(), *t3 = b3.targetBuffer.data();
+    float *o0 = b0.smoothedBuffer.data(), *o1 = b1.smoothedBuffer.data();
+    float *o2 = b2.smoothedBuffer.data(), *o3 = b3.smoothedBuffer.data();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        x0 += c0 * (t0[i] - x0);
+        y0 += c0 * (x0 - y0);
+        x1 += c1 * (t1[i] - x1);
+        y1 += c1 * (x1 - y1);
+        x2 += c2 * (t2[i] - x2);
+        y2 += c2 * (x2 - y2);
+        x3 += c3 * (t3[i] - x3);
+        y3 += c3 * (x3 - y3);
+        o0[i] = y0;
+        o1[i] = y1;
+        o2[i] = y2;
+        o3[i] = y3;
+    }
+
+    b3.smoother1 = x3;
+    b3.smoother2 = y3;
+    b2.smoother1 = x2;
+    b2.smoother2 = y2;
+    b1.smoother1 = x1;
+    b1.smoother2 = y1;
+    b0.smoother1 = x0;
+    b0.smoother2 = y0;
+}
+
+void ModulationParameter::finishBlock (int numSamples) noexcept
+{
     if (numSamples > 0)
     {
-        if (!modulated)
-        {
-            heldTarget = parameter->get();
-            std::fill (targetBuffer.begin(), targetBuffer.begin() + numSamples, heldTarget);
-        }
-        else
-        {
-            // Points lie between firstPoint and lastPoint; the rest of the block holds.
-            const int pointsEnd = firstPoint < 0 ? 0 : std::min (lastPoint + 1, numSamples);
-            int i = 0;
-
-            for (; i < pointsEnd; ++i)
-            {
-                if (i >= firstPoint && !std::isnan (pointValues[(size_t)i]))
-                    heldTarget = toParameterValue (pointValues[(size_t)i]);
-
-                targetBuffer[(size_t)i] = heldTarget;
-            }
-
-            std::fill (targetBuffer.begin() + i, targetBuffer.begin() + numSamples, heldTarget);
-        }
-
-        const bool constantTarget = !modulated || firstPoint < 0;
-
-        if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)
-        {
-            // At rest: every smoothing step would give the same value again.
-            std::fill (smoothedBuffer.begin(), smoothedBuffer.begin() + numSamples, heldTarget);
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                smoother1 += coefficient * (targetBuffer[(size_t)i] - smoother1);
-                smoother2 += coefficient * (smoother1 - smoother2);
-                smoothedBuffer[(size_t)i] = smoother2;
-            }
-        }
-
         // In single precision a glide stalls a few units in the last place short of its target (at 1.0
         // about 1e-6 below), which would keep int() mappings such as int (17 x) from ever reaching
         // their last entry. Once within a hair of the target, settle on it exactly.
@@ -135,6 +237,23 @@ void ModulationParameter::renderBlock (int runState, int numSamples) noexcept
         std::fill (pointValues.begin() + firstPoint, pointValues.begin() + lastPoint + 1, noPoint);
 
     firstPoint = lastPoint = -1;
+}
+
+void ModulationParameter::copySmoothedFrom (const ModulationParameter& source, int numSamples) noexcept
+{
+    numSamples = std::min ({ numSamples, source.getBlockSize(), getBlockSize() });
+
+    if (numSamples <= 0)
+        return;
+
+    if (numSamples <= source.smoothedHolds.count)
+    {
+        fill (smoothedBuffer, smoothedHolds, source.smoothedHolds.value, numSamples);
+        return;
+    }
+
+    std::copy (source.smoothedBuffer.begin(), source.smoothedBuffer.begin() + numSamples, smoothedBuffer.begin());
+    smoothedHolds.count = 0;
 }
 
 } // namespace quarn

@@ -47,9 +47,22 @@ public:
 
     /** Audio thread: renders numSamples target and smoothed values for the block. */
     void renderBlock (int runState, int numSamples) noexcept;
+    /** Audio thread: renderBlock for each of count buffers, with the same results, faster. */
+    static void renderBlocks (ModulationParameter* const* buffers, int count, int runState, int numSamples) noexcept;
 
-    float* getSmoothedBuffer() noexcept { return smoothedBuffer.data(); }
+    /** The values that the audio path uses. A caller that takes the writable pointer (on the audio
+        thread, or while no block runs) may write it, so the next render rewrites the whole block;
+        readers use the const overload. */
+    float* getSmoothedBuffer() noexcept
+    {
+        smoothedHolds.count = 0;
+        return smoothedBuffer.data();
+    }
     const float* getSmoothedBuffer() const noexcept { return smoothedBuffer.data(); }
+
+    /** Audio thread: copies numSamples smoothed values of another buffer over this one's (a macro). */
+    void copySmoothedFrom (const ModulationParameter& source, int numSamples) noexcept;
+
     const float* getTargetBuffer() const noexcept { return targetBuffer.data(); }
 
     /** The first smoothed value of the last block, for a knob that shows its modulation. */
@@ -69,6 +82,26 @@ private:
     float smoother1, smoother2;
     float heldTarget;
     int mode;
+
+    /** A buffer whose first count values are all value (count 0: nothing known). Rewriting a
+        constant that a buffer already holds is skipped. */
+    struct Constant
+    {
+        float value = 0.0f;
+        int count = 0;
+    };
+    Constant targetHolds, smoothedHolds;
+
+    static void fill (std::vector<float>& buffer, Constant& holds, float value, int numSamples) noexcept;
+
+    /** Renders the target values, and the smoothed ones when they rest; false when no glide is left
+        to compute (or nothing to render). */
+    bool renderTarget (int runState, int numSamples) noexcept;
+    /** Smooths the targets of up to glideGroupSize buffers side by side. */
+    static constexpr int glideGroupSize = 4;
+    static void glide (ModulationParameter* const* buffers, int count, int numSamples) noexcept;
+    /** Settles the smoothers, publishes the display value and drops the block's points. */
+    void finishBlock (int numSamples) noexcept;
 
     // Modulation points of the current block, one slot per sample; NaN = none.
     std::vector<float> pointValues;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace quarn
 {
@@ -256,15 +257,14 @@ void QuarnAudioProcessor::processChunk (float* left, float* right, int numSample
 
     const int state = runState.load();
 
-    for (auto* m : modulationOrder)
-        m->renderBlock (state, numSamples);
+    ModulationParameter::renderBlocks (modulationOrder.data(), (int)modulationOrder.size(), state, numSamples);
 
     for (auto& macro : macros)
         macro->copyToDestinations (numSamples);
 
     if (!bypass.load())
     {
-        const float* gain = gainInBuffer->getSmoothedBuffer();
+        const float* gain = std::as_const (*gainInBuffer).getSmoothedBuffer();
 
         if (numInputs == 1)
         {
@@ -284,7 +284,7 @@ void QuarnAudioProcessor::processChunk (float* left, float* right, int numSample
         for (auto& slot : effects)
             slot->process (left, right, numSamples);
 
-        const float* outGain = gainOutBuffer->getSmoothedBuffer();
+        const float* outGain = std::as_const (*gainOutBuffer).getSmoothedBuffer();
 
         for (int i = 0; i < numSamples; ++i)
             left[i] *= outGain[i];
@@ -297,11 +297,18 @@ void QuarnAudioProcessor::processChunk (float* left, float* right, int numSample
         std::copy (left, left + numSamples, right);
     }
 
+    // The meters run on copies that the audio writes cannot alias, so their state stays in registers.
+    auto leftMeterState = leftLevel;
+    auto rightMeterState = rightLevel;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        leftLevel.process (std::abs (left[i]));
-        rightLevel.process (std::abs (right[i]));
+        leftMeterState.process (std::abs (left[i]));
+        rightMeterState.process (std::abs (right[i]));
     }
+
+    leftLevel = leftMeterState;
+    rightLevel = rightMeterState;
 }
 
 //==============================================================================

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -17,6 +20,9 @@ namespace
 /** x wrapped into 0 <= x < span (span > 0). */
 double wrapPosition (double x, double span) noexcept
 {
+    if (x >= 0.0 && x < span)
+        return x; // already inside: what fmod would give
+
     if (!std::isfinite (x))
         return 0.0;
 
@@ -25,6 +31,96 @@ double wrapPosition (double x, double span) noexcept
         wrapped += span;
     return wrapped < span ? wrapped : 0.0;
 }
+
+/** p after count additions of inc (inc > 0, p >= 0), rounded exactly as adding inc one sample at a
+    time rounds it. While p stays within one binade (one power-of-two interval) every addition moves
+    it by the same multiple of its last place, so a whole run of additions is one multiplication;
+    only the additions that cross into the next binade, and the rare exact ties of rounding, are
+    made one by one. */
+double addRepeatedly (double p, double inc, int count) noexcept
+{
+    while (count > 0)
+    {
+        const double next = p + inc;
+        --count;
+
+        if (count == 0 || next == p)
+            return next; // done, or too far from zero to move at all
+
+        // The power of two at or below next (its exponent bits alone), and the top of its binade.
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &next, sizeof bits);
+        bits &= 0x7ff0000000000000ull;
+        double bottom = 0.0;
+        std::memcpy (&bottom, &bits, sizeof bits);
+        const double top = 2.0 * bottom;
+        const double delta = (next + inc) - next; // exact while next + inc stays below top
+
+        if (delta == 0.0)
+            return next;
+
+        const double halfUlp = bottom * 0x1p-53;
+        const bool tie = std::abs (inc - delta) == halfUlp; // rounding then alternates with p's last bit
+
+        if (next + delta >= top || tie)
+        {
+            p = next;
+            continue;
+        }
+
+        // Additions from next + j * delta stay in the binade while their exact sum is below top;
+        // one addition is kept in reserve against the rounding of this estimate.
+        const double room = std::floor ((top - next - inc) / delta) - 1.0;
+        const int run = room > 0.0 ? (int)std::min (room, (double)count) : 0;
+        p = next + run * delta;
+        count -= run;
+    }
+
+    return p;
+}
+
+/** The first m in [0, cap) for which reached (m) holds (reached is monotonic: once true, true for
+    every larger m), or cap when there is none; guess is where to start looking. */
+template <typename Predicate>
+int firstReached (int guess, int cap, Predicate&& reached) noexcept
+{
+    guess = juce::jlimit (0, cap, guess);
+    int below, above; // !reached (below) or below == -1; reached (above) or above == cap
+
+    if (guess == cap || reached (guess))
+    {
+        above = guess;
+        int stride = 1;
+        for (below = above - 1; below >= 0 && reached (below); below = above - stride)
+        {
+            above = below;
+            stride *= 2;
+        }
+        below = std::max (below, -1);
+    }
+    else
+    {
+        below = guess;
+        int stride = 1;
+        for (above = below + 1; above < cap && !reached (above); above = below + stride)
+        {
+            below = above;
+            stride *= 2;
+        }
+        above = std::min (above, cap);
+    }
+
+    while (above - below > 1)
+    {
+        const int middle = below + (above - below) / 2;
+        (reached (middle) ? above : below) = middle;
+    }
+
+    return above;
+}
+
+/** The clock searches for the next step start only when it is more samples ahead than this. */
+constexpr int searchAbove = 16;
 
 } // namespace
 
@@ -394,11 +490,10 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
     // Positions within a thousandth of a sample of a step's start count as on it.
     const double tolerance = increment * 1.0e-3;
 
-    // Where each step of the range starts, relative to the range; the swing
+    // Where a step of the range starts, relative to the range; the swing (at most half a step)
     // never moves a step out of the range.
-    double starts[numSteps];
-    for (int j = 0; j < span; ++j)
-        starts[j] = std::max (0.0, j + (((playStart + j) & 1) != 0 ? swing : 0.0));
+    auto startOf = [playStart, swing] (int j) noexcept
+    { return std::max (0.0, j + (((playStart + j) & 1) != 0 ? swing : 0.0)); };
 
     double p = wrapPosition (lane.position.load (std::memory_order_relaxed), len);
     double nudge = 0.0;
@@ -430,28 +525,54 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         }
     }
 
-    auto stepAt = [&starts, span] (double x) noexcept
+    // The last step that has started at x; no step starts more than half a step early.
+    auto stepAt = [&startOf, span] (double x) noexcept
     {
-        int k = span - 1;
-        while (k >= 0 && starts[k] > x)
+        int k = (int)std::min ((double)span - 1.0, std::floor (x + 0.5) + 1.0);
+        while (k >= 0 && startOf (k) > x)
             --k;
         return k;
     };
 
-    int k = stepAt (p + tolerance);
+    // The current step k, where it starts, and where the next one starts (infinity after the last).
+    int k = 0;
+    double kStart = 0.0, nextStart = 0.0;
+    auto enterStep = [&] (int step) noexcept
+    {
+        k = step;
+        kStart = k >= 0 ? startOf (k) : 0.0;
+        nextStart = k + 1 < span ? startOf (k + 1) : std::numeric_limits<double>::infinity();
+    };
 
-    for (int i = 0; i < numSamples; ++i)
+    enterStep (stepAt (p + tolerance));
+
+    // The first sample m (from now) at which the play position, advanced sample by sample,
+    // comes within the tolerance of x; limit when it does not before then.
+    auto samplesUntil = [&p, increment, tolerance] (double x, int limit) noexcept
+    {
+        const double guess = std::ceil ((x - tolerance - p) / increment);
+        return firstReached (guess < (double)limit ? (int)std::max (0.0, guess) : limit, limit,
+                             [&] (int m) { return addRepeatedly (p, increment, m) + tolerance >= x; });
+    };
+
+    for (int i = 0; i < numSamples;)
     {
         sampleIndex = i;
 
-        while (k + 1 < span && starts[k + 1] <= p + tolerance)
-            ++k;
+        if (nextStart <= p + tolerance)
+        {
+            int step = k + 1;
+            while (step + 1 < span && startOf (step + 1) <= p + tolerance)
+                ++step;
+            enterStep (step);
+        }
 
         // A step fires on the first sample at or past its start, once per pass.
-        if (k >= 0 && p - starts[k] < increment + nudge + tolerance && (k != lane.lastFiredStep || lane.newPass))
+        if (k >= 0 && p - kStart < increment + nudge + tolerance &&
+            (k != lane.lastFiredStep || lane.newPass.load (std::memory_order_relaxed)))
         {
             lane.lastFiredStep = k;
-            lane.newPass = false;
+            lane.newPass.store (false, std::memory_order_relaxed);
             lane.fireStep (playStart + k);
         }
 
@@ -459,13 +580,38 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
         p += increment;
         nudge = 0.0;
+        ++i;
 
         if (p + tolerance >= len)
         {
             p = std::max (0.0, std::fmod (p + tolerance, len) - tolerance);
-            lane.newPass = true;
-            k = stepAt (p + tolerance);
+            lane.newPass.store (true, std::memory_order_relaxed);
+            enterStep (stepAt (p + tolerance));
+            continue; // the first sample of a pass may fire
         }
+
+        // Until the next step starts (or the pass ends) the current step stays and nothing fires:
+        // step k could fire only on the sample it was entered (or the first of a pass), which is
+        // behind us now. The samples in between only move the position on.
+        const int limit = numSamples - i;
+        const double nextEvent = k + 1 < span ? nextStart : len;
+
+        // A few samples are quicker to visit one by one than to search through.
+        if (limit <= searchAbove || nextEvent - tolerance - p < searchAbove * increment)
+            continue;
+
+        int quiet = k + 1 < span ? samplesUntil (nextEvent, limit) : limit;
+        double after = addRepeatedly (p, increment, quiet);
+
+        // The sample before the one that reaches the pass's end runs in full: it wraps.
+        if (quiet > 0 && after + tolerance >= len)
+        {
+            quiet = std::min (quiet, samplesUntil (len, limit + 1) - 1);
+            after = addRepeatedly (p, increment, quiet);
+        }
+
+        p = after;
+        i += quiet;
     }
 
     lane.position.store (p, std::memory_order_relaxed);

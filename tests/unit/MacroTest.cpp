@@ -165,3 +165,32 @@ TEST (Macro, CopyReplacesTheDestinationAndTheLaterMacroWins)
     EXPECT_NEAR (gain[63], 0.25f, 1.0e-4f);
     EXPECT_NEAR (knob1[63], 0.25f, 1.0e-4f);
 }
+
+TEST (Macro, AReleasedDestinationFollowsItsOwnValueAgain)
+{
+    auto p = zelt::test::makePreparedProcessor (48000.0, 64);
+    p->setRunState (1);
+    *p->knobs[0] = 0.25f;
+    auto& macro = *p->getMacro ("knob1");
+    macro.addDestination ("effect1-param1"); // its own value stays 0.5
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    auto run = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+        }
+    };
+
+    const auto& destination = std::as_const (*p).getModulationParameter ("effect1-param1");
+    run (100);
+    ASSERT_EQ (destination.getSmoothedBuffer()[63], 0.25f);
+
+    macro.removeDestination ("effect1-param1");
+    run (1);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (destination.getSmoothedBuffer()[i], 0.5f) << i;
+}

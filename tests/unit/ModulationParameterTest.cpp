@@ -155,3 +155,81 @@ TEST_F (ModulationFixture, ParameterValueMapping)
     EXPECT_EQ (buffer.toParameterValue (-1.0f), 0.0f);
     EXPECT_FALSE (buffer.isBipolar());
 }
+
+TEST_F (ModulationFixture, ABufferWrittenThroughItsWritablePointerIsRenderedAfresh)
+{
+    prepare (48000.0f, 64);
+    parameter = 1.5f;
+    for (int block = 0; block < 50; ++block)
+        buffer.renderBlock (2, 64);
+    ASSERT_EQ (std::as_const (buffer).getSmoothedBuffer()[10], 1.5f); // at rest
+
+    buffer.getSmoothedBuffer()[10] = 0.0f;
+    buffer.renderBlock (2, 64);
+    EXPECT_EQ (std::as_const (buffer).getSmoothedBuffer()[10], 1.5f);
+}
+
+TEST (ModulationParameterGroup, RenderingTogetherGivesEachBufferItsOwnValues)
+{
+    // Two identical sets of buffers, resting and gliding, rendered together and one by one.
+    constexpr int count = 7;
+    struct Set
+    {
+        Set()
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
+                    juce::ParameterID{ "p" + juce::String (k), 1 }, "P",
+                    juce::NormalisableRange<float> (0.0f, 1.0f + k), 0.5f));
+                buffers.push_back (std::make_unique<ModulationParameter> (*parameters.back()));
+                buffers.back()->setBlockSize (k == 5 ? 100 : 256); // a shorter buffer renders on its own
+                buffers.back()->setSampleRate (k == 3 ? 96000.0f : 48000.0f);
+                if (k % 2 == 0)
+                    buffers.back()->setModulator (someLane(), true);
+                pointers.push_back (buffers.back().get());
+            }
+        }
+
+        std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
+        std::vector<std::unique_ptr<ModulationParameter>> buffers;
+        std::vector<ModulationParameter*> pointers;
+    } together, alone;
+
+    juce::Random random (3);
+    for (int block = 0; block < 300; ++block)
+    {
+        const int n = 1 + random.nextInt (256);
+        for (int k = 0; k < count; ++k)
+        {
+            if (random.nextInt (8) == 0)
+            {
+                const float value = random.nextFloat() * (1.0f + k);
+                *together.parameters[(size_t)k] = value;
+                *alone.parameters[(size_t)k] = value;
+            }
+            if (random.nextInt (6) == 0)
+            {
+                const int at = random.nextInt (n);
+                const float value = random.nextFloat();
+                together.buffers[(size_t)k]->addModulationPoint (at, value);
+                alone.buffers[(size_t)k]->addModulationPoint (at, value);
+            }
+        }
+
+        ModulationParameter::renderBlocks (together.pointers.data(), count, 2, n);
+        for (auto* b : alone.pointers)
+            b->renderBlock (2, n);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& a = *together.buffers[(size_t)k];
+            const auto& b = *alone.buffers[(size_t)k];
+            for (int i = 0; i < std::min (n, a.getBlockSize()); ++i)
+            {
+                ASSERT_EQ (a.getTargetBuffer()[i], b.getTargetBuffer()[i]) << block << ", " << k << ", " << i;
+                ASSERT_EQ (a.getSmoothedBuffer()[i], b.getSmoothedBuffer()[i]) << block << ", " << k << ", " << i;
+            }
+        }
+    }
+}

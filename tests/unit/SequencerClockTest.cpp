@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 using namespace zelt::test;
@@ -356,4 +358,90 @@ TEST (SequencerClock, MissingTempoOrPositionFromTheHost)
     rig.sequencer().advanceBlock (t, 0, 100);
     EXPECT_EQ (rig.sequencer().getBpm(), 90.0);
     EXPECT_NEAR (rig.lane().getPosition(), 100 * rig.sequencer().getStepsPerSample(), 1.0e-12);
+}
+
+TEST (SequencerClock, CuttingTheStreamIntoBlocksChangesNoFireAndNoPosition)
+{
+    // The clock skips the samples between step starts; one sample per block visits every one of
+    // them, so both must fire the same steps on the same samples and reach the same positions.
+    struct Run
+    {
+        explicit Run (double rate) : rig (rate)
+        {
+            for (int l = 0; l < rig.sequencer().getNumLanes(); ++l)
+                for (int step = 0; step < quarn::Lane::numSteps; ++step)
+                    rig.lane (l).stepTriggers[(size_t)step] = [this, l, step] {
+                        fires.push_back ({ rig.samplesDone + rig.sequencer().getSampleIndex(), 100 * l + step });
+                    };
+        }
+
+        ClockRig rig;
+        std::vector<Fire> fires;
+    };
+
+    juce::Random random (2024);
+
+    for (int config = 0; config < 30; ++config)
+    {
+        const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+        Run cut (rates[random.nextInt (5)]), reference (cut.rig.sampleRate);
+        SCOPED_TRACE (config);
+
+        const float bpm = 20.0f + 979.0f * random.nextFloat();
+        const int rate = random.nextInt (11), sequenceOffset = random.nextInt (4);
+        const int sequenceLength = 1 + random.nextInt (quarn::Lane::numSteps - sequenceOffset);
+        float swing = (float)(random.nextInt (201) - 100);
+        std::vector<std::array<int, 3>> lanes; // rate, offset, length
+        std::vector<double> positions;
+        for (int l = 0; l < cut.rig.sequencer().getNumLanes(); ++l)
+        {
+            lanes.push_back ({ random.nextInt (quarn::Lane::numRates), random.nextInt (8), 1 + random.nextInt (32) });
+            positions.push_back (40.0 * random.nextDouble());
+        }
+
+        for (auto* run : { &cut, &reference })
+        {
+            auto& p = *run->rig.processor;
+            ClockRig::setParameter (p.bpm, bpm);
+            ClockRig::setParameter (p.sequencerRate, (float)rate);
+            ClockRig::setParameter (p.sequencerSwing, swing);
+            run->rig.sequencer().setOffset (sequenceOffset);
+            run->rig.sequencer().setLength (sequenceLength);
+            for (size_t l = 0; l < lanes.size(); ++l)
+            {
+                auto& lane = run->rig.lane ((int)l);
+                lane.setRate (lanes[l][0]);
+                lane.setOffset (lanes[l][1]);
+                lane.setLength (lanes[l][2]);
+                lane.setPosition (positions[l]);
+            }
+        }
+
+        for (long long done = 0; done < 40000;)
+        {
+            const int n = random.nextBool() ? 1 + random.nextInt (8192) : 1 + random.nextInt (300);
+            cut.rig.run (n, n);
+            reference.rig.run (n, 1);
+            done += n;
+
+            for (int l = 0; l < cut.rig.sequencer().getNumLanes(); ++l)
+            {
+                ASSERT_EQ (cut.rig.lane (l).getCurrentStep(), reference.rig.lane (l).getCurrentStep()) << done;
+                ASSERT_EQ (cut.rig.lane (l).getPosition(), reference.rig.lane (l).getPosition()) << done;
+            }
+
+            if (random.nextInt (20) == 0)
+            {
+                swing = (float)(random.nextInt (201) - 100);
+                ClockRig::setParameter (cut.rig.processor->sequencerSwing, swing);
+                ClockRig::setParameter (reference.rig.processor->sequencerSwing, swing);
+            }
+        }
+
+        // Within a block the lanes run one after the other: compare lane by lane.
+        for (auto* run : { &cut, &reference })
+            std::stable_sort (run->fires.begin(), run->fires.end(),
+                              [] (const Fire& a, const Fire& b) { return a.step / 100 < b.step / 100; });
+        EXPECT_EQ (cut.fires, reference.fires);
+    }
 }
