@@ -25,6 +25,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 // How a DSP kernel plugs into the slot. Each kernel class has a creation that fixes its constants,
 // `prepare (float rate)` that sizes and clears its buffers (message thread) and `process` over per-sample
@@ -528,9 +529,9 @@ void MasterEffect::process (float* left, float* right, int numSamples) noexcept
     const Block block{ left,
                        right,
                        n,
-                       param1->getSmoothedBuffer(),
-                       param2->getSmoothedBuffer(),
-                       param3->getSmoothedBuffer(),
+                       std::as_const (*param1).getSmoothedBuffer(),
+                       std::as_const (*param2).getSmoothedBuffer(),
+                       std::as_const (*param3).getSmoothedBuffer(),
                        wetL.data(),
                        wetR.data() };
 
@@ -540,8 +541,8 @@ void MasterEffect::process (float* left, float* right, int numSamples) noexcept
     clearNonFinite (block.wetL, n);
     clearNonFinite (block.wetR, n);
 
-    mixInto (left, right, block.wetL, block.wetR, mix->getSmoothedBuffer(), masterMix->getSmoothedBuffer(), ones.data(),
-             dryGain.data(), wetGain.data(), n);
+    mixInto (left, right, block.wetL, block.wetR, std::as_const (*mix).getSmoothedBuffer(),
+             std::as_const (*masterMix).getSmoothedBuffer(), ones.data(), dryGain.data(), wetGain.data(), n);
 }
 
 void MasterEffect::mixInto (float* left, float* right, float* wetLeft, float* wetRight, const float* mixGain,
