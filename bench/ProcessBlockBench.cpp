@@ -19,16 +19,17 @@ void processDefault (benchmark::State& state)
         processor.setPlayConfigDetails (2, 2, 48000.0, blockSize);
         processor.prepareToPlay (48000.0, blockSize);
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random (1);
 
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
         for (auto _ : state)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-
+            buffer.makeCopyOf (input, true);
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }

@@ -56,35 +56,67 @@ void BarberPole::Channel::prepare (float rate) noexcept
     }
 }
 
-void BarberPole::Channel::process (const float* input, const float* frequency, const float* feedback, float* output,
-                                   int numSamples) noexcept
+void BarberPole::Channel::beginBlock() noexcept
 {
     if (!std::isfinite (phase))
         phase = 0.0f;
+}
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = input[i] + limitFeedback (feedback[i] * feedbackScale * lastOutput);
-        const float a = allPassChain (coefficientsA, statesA, x);
-        const float b = allPassChain (coefficientsB, statesB, x);
-
-        if (phase > twoPi)
-            phase -= twoPi;
-        if (phase < 0.0f)
-            phase += twoPi;
-
-        const float y = table.cos (phase) * a + table.sin (phase) * b;
-        output[i] = lastOutput = y;
-
-        const float advance = frequency[i] * phaseStep;
-        if (std::isfinite (advance))
-            phase += advance;
-    }
-
+void BarberPole::Channel::endBlock() noexcept
+{
     clearOutOfRange (statesA);
     clearOutOfRange (statesB);
     if (!std::isfinite (lastOutput))
         lastOutput = 0.0f;
+}
+
+float BarberPole::Channel::step (float input, float frequency, float feedback) noexcept
+{
+    const float x = input + limitFeedback (feedback * feedbackScale * lastOutput);
+    const float a = allPassChain (coefficientsA, statesA, x);
+    const float b = allPassChain (coefficientsB, statesB, x);
+
+    if (phase > twoPi)
+        phase -= twoPi;
+    if (phase < 0.0f)
+        phase += twoPi;
+
+    const float y = table.cos (phase) * a + table.sin (phase) * b;
+    lastOutput = y;
+
+    const float advance = frequency * phaseStep;
+    if (std::isfinite (advance))
+        phase += advance;
+    return y;
+}
+
+void BarberPole::Channel::process (const float* input, const float* frequency, const float* feedback, float* output,
+                                   int numSamples) noexcept
+{
+    beginBlock();
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = step (input[i], frequency[i], feedback[i]);
+    endBlock();
+}
+
+void BarberPole::process (const float* inputL, const float* inputR, const float* frequency, const float* feedback,
+                          float* outputL, float* outputR, int numSamples) noexcept
+{
+    if (inputR == nullptr || outputR == nullptr)
+    {
+        left.process (inputL, frequency, feedback, outputL, numSamples);
+        return;
+    }
+
+    left.beginBlock();
+    right.beginBlock();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outputL[i] = left.step (inputL[i], frequency[i], feedback[i]);
+        outputR[i] = right.step (inputR[i], frequency[i], feedback[i]);
+    }
+    left.endBlock();
+    right.endBlock();
 }
 
 } // namespace quarn

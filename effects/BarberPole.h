@@ -25,6 +25,14 @@ public:
         void process (const float* input, const float* frequency, const float* feedback, float* output,
                       int numSamples) noexcept;
 
+        /** Before and after a block: a phase that is not finite restarts at 0; states that left
+            1e-15 .. 1e15 and a last output that is not finite are cleared. */
+        void beginBlock() noexcept;
+        void endBlock() noexcept;
+
+        /** One sample; returns the output. */
+        float step (float input, float frequency, float feedback) noexcept;
+
         float sampleRate = 44100.0f;
         float phaseStep = 0.0f;
         float phase = 0.0f;
@@ -45,6 +53,11 @@ public:
     }
 
     bool isReady() const noexcept { return true; }
+
+    /** Both channel records over their channels in one pass, which lets the two recursions overlap; the
+        same as left.process and right.process. The right channel runs when inputR and outputR exist. */
+    void process (const float* inputL, const float* inputR, const float* frequency, const float* feedback,
+                  float* outputL, float* outputR, int numSamples) noexcept;
 
     Channel left, right;
 };

@@ -42,7 +42,7 @@ private:
     static void runLine (DelayLine& line, const float* input, const float* delaySeconds, float* output,
                          int numSamples) noexcept;
 
-    std::array<float, kernelBlockSize> modulation{}, delay{};
+    std::array<float, kernelBlockSize> modulation{}, delay{}, phases{};
 };
 
 } // namespace quarn

@@ -1,5 +1,7 @@
 #include "effects/Flanger.h"
 
+#include "effects/dsp/CubicReadBehind.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,7 +38,10 @@ void Flanger::runLine (Line& line, const float* input, const float* delaySeconds
     for (int i = 0; i < numSamples; ++i)
     {
         delay.write (input[i]);
-        const float y = delay.read ((double)delaySeconds[i] * rate);
+        const double d = (double)delaySeconds[i] * rate;
+        const float y = delay.isPrepared() && withinCubicBehind (d, delay.length)
+                            ? readCubicBehind (delay.buffer.get(), delay.length, delay.writeIndex, d)
+                            : delay.read (d);
         line.dcState += (y - line.dcState) * line.dcCoefficient;
         delay.addToWritten (limitFeedback ((y - line.dcState) * feedbackScale * feedback[i]));
         delay.advance();

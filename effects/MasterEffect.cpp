@@ -21,8 +21,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 // How a DSP kernel plugs into the slot. Each kernel class has a creation that fixes its constants,
 // `prepare (float rate)` that sizes and clears its buffers (message thread) and `process` over per-sample
@@ -115,14 +118,52 @@ struct MasterEffect::Block
 
 namespace
 {
-/** work[i] = map (i) for the block, then passed in place through the slot smoother. */
+/** Whether the n values of a buffer are all the same bit pattern. */
+bool isConstant (const float* values, int n) noexcept
+{
+    std::uint32_t first, differ = 0;
+    std::memcpy (&first, values, sizeof (first));
+    for (int i = 1; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        differ |= bits ^ first;
+    }
+    return differ == 0;
+}
+
+/** work[i] = map (i) for the block, ready for the slot smoother. Each mapping is a plain function of one
+    parameter buffer, `source`: while that buffer holds one value over the block the mapping runs once, and
+    while the smoother also rests on the mapped value the block is that value throughout, which is what
+    the smoother would give: then the smoother's state is settled on it and the result is true (the block
+    needs no smoothing). */
 template <typename Map>
-void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map) noexcept
+bool mapParameter (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map, const float* source) noexcept
 {
     float* w = work.data();
+    if (n > 0 && isConstant (source, n))
+    {
+        const float value = map (0);
+        std::fill (w, w + n, value);
+        if (value == smoother.state && std::isfinite (value) && smoother.coefficient > 0.0f)
+        {
+            smoother.state = value;
+            return true;
+        }
+        return false;
+    }
+
     for (int i = 0; i < n; ++i)
         w[i] = map (i);
-    smoother.process (w, w, n);
+    return false;
+}
+
+/** work[i] = map (i) for the block, then passed in place through the slot smoother. */
+template <typename Map>
+void fillSmoothed (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map, const float* source) noexcept
+{
+    if (!mapParameter (work, smoother, n, map, source))
+        smoother.process (work.data(), work.data(), n);
 }
 
 /** The length of every long note division at one tempo, so that a block maps each sample by a lookup. */
@@ -149,9 +190,9 @@ struct LongDivisionTimes
 /** Replaces samples that are not finite by 0, so one faulty block cannot poison the chain. */
 void clearNonFinite (float* samples, int n) noexcept
 {
+    // Written as a select, which the compiler turns into vector code; NaN fails the comparison.
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite (samples[i]))
-            samples[i] = 0.0f;
+        samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
 }
 } // namespace
 
@@ -488,9 +529,9 @@ void MasterEffect::process (float* left, float* right, int numSamples) noexcept
     const Block block{ left,
                        right,
                        n,
-                       param1->getSmoothedBuffer(),
-                       param2->getSmoothedBuffer(),
-                       param3->getSmoothedBuffer(),
+                       std::as_const (*param1).getSmoothedBuffer(),
+                       std::as_const (*param2).getSmoothedBuffer(),
+                       std::as_const (*param3).getSmoothedBuffer(),
                        wetL.data(),
                        wetR.data() };
 
@@ -500,8 +541,8 @@ void MasterEffect::process (float* left, float* right, int numSamples) noexcept
     clearNonFinite (block.wetL, n);
     clearNonFinite (block.wetR, n);
 
-    mixInto (left, right, block.wetL, block.wetR, mix->getSmoothedBuffer(), masterMix->getSmoothedBuffer(), ones.data(),
-             dryGain.data(), wetGain.data(), n);
+    mixInto (left, right, block.wetL, block.wetR, std::as_const (*mix).getSmoothedBuffer(),
+             std::as_const (*masterMix).getSmoothedBuffer(), ones.data(), dryGain.data(), wetGain.data(), n);
 }
 
 void MasterEffect::mixInto (float* left, float* right, float* wetLeft, float* wetRight, const float* mixGain,
@@ -546,9 +587,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         {
             const LongDivisionTimes noteLength (bpm);
             const int mode = t - stereoDelay; // 0 stereo, 1 LR, 2 RL
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return noteLength (p2[i]); });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return noteLength (p2[i]); }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             copyInputs();
             if (dsp->stereoDelay == nullptr)
                 return false;
@@ -560,9 +604,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case modDelay:
         {
             const LongDivisionTimes noteLength (bpm);
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return noteLength (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             copyInputs();
             if (dsp->modDelay == nullptr)
                 return false;
@@ -575,7 +622,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case ballUp:
         {
             const float delaySeconds = shortDivisionSeconds (truncatedMapping (11.0f * p1[0]), bpm);
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             const int bounces = std::clamp (truncatedMapping (15.0f * p3[0] + 1.0f), 1, 16);
             const int direction = t == ballUp ? 1 : 0;
             if (dsp->ballDelay == nullptr)
@@ -588,7 +636,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case rainDrop:
         {
             const float delaySeconds = rainDropSeconds (p1[0]);
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             if (dsp->rainDrop == nullptr)
                 return false;
             dsp->rainDrop->process (b.left, b.right, delaySeconds, work2.data(), b.wetL, b.wetR, n);
@@ -597,7 +646,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case stereoWidth:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return p1[i]; }, p1);
             dsp->stereoWidth->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
             return true;
         }
@@ -608,7 +658,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         {
             const float preDelaySeconds = reverbPreDelaySeconds (p1[0]);
             const int size = t == revSmall ? 3 : t == revMedium ? 5 : 7;
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             const float damping = 2.0f * p3[0] - 1.0f;
             dsp->reverb->process (b.left, b.right, preDelaySeconds, size, work2.data(), damping, b.wetL, b.wetR, n);
             return true;
@@ -617,8 +668,10 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case chorus:
         {
             // The chorus runs from 0.005 Hz, though its text starts at 0.05 Hz.
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.005f; });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return 4.95f * p2[i] + 0.005f; }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             const int voices = std::clamp (truncatedMapping (5.0f * p1[0] + 1.0f), 1, 6);
             if (dsp->chorus == nullptr)
                 return false;
@@ -628,9 +681,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case flanger:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return p1[i]; });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return 2.0f * p3[i] - 1.0f; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return p1[i]; }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return 2.0f * p3[i] - 1.0f; }, p3);
             if (dsp->flanger == nullptr)
                 return false;
             dsp->flanger->process (b.left, b.right, work1.data(), work2.data(), work3.data(), b.wetL, b.wetR, n);
@@ -643,7 +699,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case phaser12:
         {
             const int stages = t == phaser4 ? 4 : t == phaser6 ? 6 : t == phaser8 ? 8 : 12;
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); });
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return lfoRateHz (p2[i]); }, p2);
             if (dsp->phaser == nullptr)
                 return false;
             // The rate drives the phaser's LFO; each LFO value becomes a section frequency of
@@ -659,12 +716,13 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case barberPole:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return barberPoleShiftHz (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return barberPoleShiftHz (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             if (dsp->barberPole == nullptr)
                 return false;
-            dsp->barberPole->left.process (b.left, work1.data(), work2.data(), b.wetL, n);
-            dsp->barberPole->right.process (b.right, work1.data(), work2.data(), b.wetR, n);
+            dsp->barberPole->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, n);
             return true;
         }
 
@@ -682,7 +740,8 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case distortion:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return 12.0f * p1[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return 12.0f * p1[i]; }, p1);
             const int shape = std::clamp (truncatedMapping (6.0f * p2[0]), 0, 6);
             dsp->distortionL->process (b.left, shape, work1.data(), b.wetL, n);
             dsp->distortionR->process (b.right, shape, work1.data(), b.wetR, n);
@@ -691,9 +750,12 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case freeDelay:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return freeDelaySeconds (p1[i]); });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return freeDelaySeconds (p2[i]); });
-            fillSmoothed (work3, smoother3, n, [&] (int i) { return p3[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return freeDelaySeconds (p1[i]); }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return freeDelaySeconds (p2[i]); }, p2);
+            fillSmoothed (
+                work3, smoother3, n, [&] (int i) { return p3[i]; }, p3);
             copyInputs();
             if (dsp->freeDelay == nullptr)
                 return false;
@@ -714,15 +776,18 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
 
         case pitchShifter:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return 4.0f * p1[i] - 2.0f; });
-            fillSmoothed (work2, smoother2, n, [&] (int i) { return p2[i]; });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return 4.0f * p1[i] - 2.0f; }, p1);
+            fillSmoothed (
+                work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             dsp->pitchShifter->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, n);
             return true;
         }
 
         case ringMod:
         {
-            fillSmoothed (work1, smoother1, n, [&] (int i) { return ringModHz (p1[i]); });
+            fillSmoothed (
+                work1, smoother1, n, [&] (int i) { return ringModHz (p1[i]); }, p1);
             dsp->ringModulator->process (b.left, b.right, work1.data(), b.wetL, b.wetR, n);
             return true;
         }
@@ -761,17 +826,18 @@ struct CachedMapping
 
 double qFor (float p) { return 0.1 + 9.9 * std::pow ((double)p, qExponent); }
 
-using BiquadDesign = void (*) (Biquad&, double, double, double, double);
-
-BiquadDesign designFor (int t) noexcept
+BiquadDesigner::Shape shapeFor (int t) noexcept
 {
-    return t == lowShelf ? designLowShelf : t == bellPeak ? designPeaking : designHighShelf;
+    return t == lowShelf   ? BiquadDesigner::lowShelf
+           : t == bellPeak ? BiquadDesigner::peaking
+                           : BiquadDesigner::highShelf;
 }
 
 /** Designs the left biquad and gives the right one the same coefficients; the states stay. */
-void designBoth (BiquadDesign design, Biquad& left, Biquad& right, double rate, double cutoff, double q, double gainDb)
+void designBoth (BiquadDesigner& designer, BiquadDesigner::Shape shape, Biquad& left, Biquad& right, double rate,
+                 double cutoff, double q, double gainDb) noexcept
 {
-    design (left, rate, cutoff, q, gainDb);
+    designer.design (shape, left, rate, cutoff, q, gainDb);
     right.b0 = left.b0;
     right.b1 = left.b1;
     right.b2 = left.b2;
@@ -801,7 +867,7 @@ void MasterEffect::prepareSlotFilters (int t)
         f->setSampleRate (sampleRate);
 
     if (t >= lowShelf && t <= highShelf)
-        designBoth (designFor (t), biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
+        designBoth (shelfDesigner, shapeFor (t), biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
 }
 
 bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
@@ -811,15 +877,22 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
     const float* p2 = b.p2;
     const float* p3 = b.p3;
 
+    // The glides of the filter settings run side by side (each glide's steps depend on one another).
     CachedMapping cutoff{ filterCutoffHz }, q{ qFor };
-    fillSmoothed (work1, smoother1, n, [&] (int i) { return cutoff (p1[i]); });
-    fillSmoothed (work2, smoother2, n, [&] (int i) { return q (p2[i]); });
+    const bool cutoffRests = mapParameter (
+        work1, smoother1, n, [&] (int i) { return cutoff (p1[i]); }, p1);
+    const bool qRests = mapParameter (
+        work2, smoother2, n, [&] (int i) { return q (p2[i]); }, p2);
 
     if (t >= lowShelf)
     {
-        fillSmoothed (work3, smoother3, n, [&] (int i) { return filterGainDb (p3[i]); });
+        const bool gainRests = mapParameter (
+            work3, smoother3, n, [&] (int i) { return filterGainDb (p3[i]); }, p3);
+        if (!(cutoffRests && qRests && gainRests))
+            OnePoleSmoother::processTogether<3> ({ &smoother1, &smoother2, &smoother3 },
+                                                 { work1.data(), work2.data(), work3.data() }, n);
 
-        const auto design = designFor (t);
+        const auto shape = shapeFor (t);
         for (int i = 0; i < n; ++i)
         {
             // A NaN compares unequal, so it counts as a change.
@@ -828,7 +901,7 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
                 shelfCutoff = work1[(size_t)i];
                 shelfQ = work2[(size_t)i];
                 shelfGain = work3[(size_t)i];
-                designBoth (design, biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
+                designBoth (shelfDesigner, shape, biquadL, biquadR, sampleRate, shelfCutoff, shelfQ, shelfGain);
             }
 
             b.wetL[i] = (float)biquadL.process (b.left[i]);
@@ -836,6 +909,9 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
         }
         return true;
     }
+
+    if (!(cutoffRests && qRests))
+        OnePoleSmoother::processTogether<2> ({ &smoother1, &smoother2 }, { work1.data(), work2.data() }, n);
 
     for (int i = 0; i < n; ++i)
         work3[(size_t)i] = 2.0f * p3[i];
@@ -905,9 +981,11 @@ bool MasterEffect::processDecimator (const Block& b) noexcept
 
     const float* p1 = b.p1;
     const float* p2 = b.p2;
-    fillSmoothed (work1, smoother1, b.n, [&] (int i) { return decimatorRateHz (p1[i]); });
+    fillSmoothed (
+        work1, smoother1, b.n, [&] (int i) { return decimatorRateHz (p1[i]); }, p1);
     // The bits are not rounded: the quantiser uses the real power 2^bits.
-    fillSmoothed (work2, smoother2, b.n, [&] (int i) { return decimatorBits (p2[i]); });
+    fillSmoothed (
+        work2, smoother2, b.n, [&] (int i) { return decimatorBits (p2[i]); }, p2);
     dsp->decimator->process (b.left, b.right, work1.data(), work2.data(), b.wetL, b.wetR, b.n);
     return true;
 }

@@ -127,6 +127,7 @@ private:
     // Filter state of LOW-PASS to HIGH-SHELF.
     Biquad biquadL, biquadR;
     float shelfCutoff = 1000.0f, shelfGain = 0.0f, shelfQ = 0.5f;
+    BiquadDesigner shelfDesigner;
     dsp::StateVariableFilter<double, double> filterL1, filterL2, filterL3, filterL4;
     dsp::StateVariableFilter<double, double> filterR1, filterR2, filterR3, filterR4;
 

@@ -1,6 +1,7 @@
 #include "effects/ModDelay.h"
 
 #include "effects/FeedbackLimit.h"
+#include "effects/dsp/CubicReadBehind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,11 @@ namespace
 float stepLine (DelayLine& line, float input, float feedback, float delaySeconds) noexcept
 {
     line.write (limitFeedback (feedback * line.lastOutput) + input);
-    const double d = (double)delaySeconds * (double)line.sampleRate;
-    line.lastOutput = line.read (std::isfinite (d) ? std::max (d, 1.0) : 1.0);
+    double d = (double)delaySeconds * (double)line.sampleRate;
+    d = std::isfinite (d) ? std::max (d, 1.0) : 1.0;
+    line.lastOutput = line.isPrepared() && withinCubicBehind (d, line.length)
+                          ? readCubicBehind (line.buffer.get(), line.length, line.writeIndex, d)
+                          : line.read (d);
     line.advance();
     return line.lastOutput;
 }

@@ -1,5 +1,7 @@
 #include "effects/Reverb.h"
 
+#include "effects/dsp/CubicReadBehind.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -22,6 +24,10 @@ constexpr float primeSeconds[primeCount] = {
 
 constexpr float loopNormalisation = 0.3535f; // about 1 / sqrt (8)
 
+// The delay modulation's peak is 0.000125 s; a modulation that ran away is held below the 0.00013 s of
+// room the line delays keep at both ends.
+constexpr float maxModulation = 0.000129f;
+
 /** In-place fast Walsh-Hadamard transform of eight values: out[k] = sum of H[k][j] in[j] with
     H[k][j] = -1 when k AND j has an odd number of set bits (Sylvester's order). */
 inline void hadamard8 (float* v) noexcept
@@ -38,38 +44,6 @@ inline void hadamard8 (float* v) noexcept
     v[5] = b1 - b5;
     v[6] = b2 - b6;
     v[7] = b3 - b7;
-}
-
-/** The four-point cubic read of DelayLine::read from a ring of `length` samples whose newest sample is at
-    `newest`, for a delay d (samples) of at least two samples and below length - 2: the range checks of the
-    general read are left out, as the reverb's delays always lie there and this read runs sixteen times per
-    sample. The result is the general read's. */
-inline float readWithin (const float* ring, int length, int newest, double d) noexcept
-{
-    int d0 = (int)d; // ceil of a positive d
-    if ((double)d0 < d)
-        ++d0;
-    const double f = (double)d0 - d;
-
-    int i0 = newest - d0;
-    if (i0 < 0)
-        i0 += length;
-    if (i0 >= 1 && i0 < length - 2) // the four points lie side by side
-    {
-        const float* y = ring + i0;
-        return cubicInterpolate (y[-1], y[0], y[1], y[2], f);
-    }
-    int im1 = i0 - 1;
-    if (im1 < 0)
-        im1 += length;
-    int i1 = i0 + 1;
-    if (i1 >= length)
-        i1 -= length;
-    int i2 = i1 + 1;
-    if (i2 >= length)
-        i2 -= length;
-
-    return cubicInterpolate (ring[im1], ring[i0], ring[i1], ring[i2], f);
 }
 
 float onePoleCoefficient (float cutoff, float rate) noexcept { return 1.0f - std::exp (-twoPi * cutoff / rate); }
@@ -144,52 +118,101 @@ void ReverbChannel::process (const float* input, float preDelaySeconds, int size
     for (int k = 0; k < numLines; ++k)
         rings[k] = lines[(size_t)k].buffer.get();
 
-    float mixed[numLines];
-    float outputs[numLines];
     float feedback[numLines];
     for (int k = 0; k < numLines; ++k)
-    {
         feedback[k] = feedbackVector[(size_t)k];
-        outputs[k] = lineOutputs[(size_t)k];
-    }
 
+    // Every read reaches at least `nearest` samples back. While that is more than a chunk plus the
+    // cubic's two newer points, no read of a chunk sees a sample written in the same chunk: the reads
+    // of a whole chunk run first, line by line, and the writes follow sample by sample. With shorter
+    // delays each sample writes before it reads.
+    float largestModulation = 0.0f;
     for (int i = 0; i < numSamples; ++i)
+        largestModulation = std::max (largestModulation, std::abs (modulation[i]));
+    double shortestBase = baseDelay[0];
+    for (int k = 1; k < numLines; ++k)
+        shortestBase = std::min (shortestBase, baseDelay[k]);
+    const double nearest = (shortestBase - (double)largestModulation) * rate;
+    const int chunk = std::isfinite (nearest) ? (int)std::clamp (nearest - 4.0, 0.0, (double)maxChunk) : 0;
+
+    // Reads count samples of line outputs from chunkStart, whose write position is chunkWrite.
+    float reads[numLines][maxChunk];
+    const auto readLines = [&] (int chunkStart, int chunkWrite, int count)
+    {
+        double delays[maxChunk];
+        for (int k = 0; k < numLines; ++k)
+        {
+            const double base = baseDelay[k];
+            const float* mod = modulation + chunkStart;
+            // Even lines read at their base delay plus the modulation, odd lines minus it.
+            if ((k & 1) == 0)
+                for (int j = 0; j < count; ++j)
+                    delays[j] = (base + (double)mod[j]) * rate;
+            else
+                for (int j = 0; j < count; ++j)
+                    delays[j] = (base - (double)mod[j]) * rate;
+            readCubicBehindRun (rings[k], length, chunkWrite, delays, reads[k], count);
+        }
+    };
+
+    // Writes sample i into the lines from the previous sample's outputs.
+    const auto writeLines = [&] (int i)
     {
         const float p = preDelay.writeAndRead (input[i]);
 
+        float mixed[numLines];
         for (int k = 0; k < numLines; ++k)
             mixed[k] = feedback[k];
         hadamard8 (mixed);
 
-        const double mod = modulation[i];
         const float gain = decayGain[i];
         for (int k = 0; k < numLines; ++k)
             rings[k][writeIndex] = mixed[k] * gain + p;
+    };
 
-        // Even lines read at their base delay plus the modulation, odd lines minus it.
-        for (int k = 0; k < numLines; ++k)
-        {
-            const double delay = (k & 1) == 0 ? baseDelay[k] + mod : baseDelay[k] - mod;
-            outputs[k] = readWithin (rings[k], length, writeIndex, delay * rate);
-        }
-        if (++writeIndex >= length)
-            writeIndex = 0;
-
-        const float y = outputs[0];
+    // Damps line 0's read j and makes the reads of sample i the next feedback.
+    const auto finishSample = [&] (int i, int j)
+    {
+        const float y = reads[0][j];
         highpassState += (y - highpassState) * highpassCoefficient;
         lowpassState += ((y - highpassState) - lowpassState) * lowpassCoefficient;
-        outputs[0] = lowpassState;
 
-        for (int k = 0; k < numLines; ++k)
-            feedback[k] = outputs[k];
-        output[i] = outputs[0] * loopNormalisation;
+        feedback[0] = lowpassState;
+        for (int k = 1; k < numLines; ++k)
+            feedback[k] = reads[k][j];
+        output[i] = lowpassState * loopNormalisation;
+        if (++writeIndex >= length)
+            writeIndex = 0;
+    };
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (chunk > 0)
+        {
+            const int count = std::min (chunk, numSamples - start);
+            readLines (start, writeIndex, count);
+            for (int j = 0; j < count; ++j)
+            {
+                writeLines (start + j);
+                finishSample (start + j, j);
+            }
+            start += count;
+        }
+        else
+        {
+            writeLines (start);
+            readLines (start, writeIndex, 1);
+            finishSample (start, 0);
+            ++start;
+        }
     }
 
     for (int k = 0; k < numLines; ++k)
     {
         lines[(size_t)k].writeIndex = writeIndex;
-        lineOutputs[(size_t)k] = outputs[k];
         feedbackVector[(size_t)k] = feedback[k];
+        if (numSamples > 0)
+            lineOutputs[(size_t)k] = feedback[k]; // line 0's after the damping
     }
 }
 
@@ -233,7 +256,9 @@ void Reverb::processChunk (const float* inputL, const float* inputR, float preDe
             oscSin += k * oscCos;
             oscCos -= k * oscSin;
         }
-        modulation[(size_t)i] = oscSin;
+        // The oscillator stays within its depth at every usable rate; should it ever run away (at a rate of a
+        // few hertz) or fail, the line reads still stay inside their lines.
+        modulation[(size_t)i] = std::isfinite (oscSin) ? std::clamp (oscSin, -maxModulation, maxModulation) : 0.0f;
     }
 
     channelL.process (inputL, preDelaySeconds, size, decayGain.data(), damping, modulation.data(), 0.0f, outputL,

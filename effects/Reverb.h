@@ -15,6 +15,7 @@ class ReverbChannel
 {
 public:
     static constexpr int numLines = 8;
+    static constexpr int maxChunk = 128;
 
     /** Message thread: sizes and clears the pre-delay and the lines for the rate. Returns false when
         an allocation failed; the channel then outputs silence. */

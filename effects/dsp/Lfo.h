@@ -18,6 +18,13 @@ public:
         the first value of a new oscillator is sin (2 pi phaseOffset). */
     void process (const float* rateHz, float* output, int numSamples) noexcept;
 
+    /** The two halves of process, for oscillators that run in step at one rate with different offsets:
+        advance moves the phase on over the block and writes the phase (in cycles, without the offset)
+        before each sample's increment into phases; render writes the sine of each of those phases plus
+        this oscillator's phaseOffset. advance then render give what process gives. */
+    void advance (const float* rateHz, float* phases, int numSamples) noexcept;
+    void render (const float* phases, float* output, int numSamples) const noexcept;
+
     float inverseSampleRate = 1.0f / 44100.0f;
     float phase = 0.0f;       ///< in cycles, 0 to 1
     float phaseOffset = 0.0f; ///< in cycles, 0 to 1

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace quarn
 {
@@ -46,6 +48,27 @@ struct OnePoleSmoother
         if (!std::isfinite (s))
             s = 0.0f;
         state = s;
+    }
+
+    /** Each smoother over its own buffer, in place: the same as process on each in turn, with the
+        smoothers' steps side by side so that their glides overlap. */
+    template <size_t count>
+    static void processTogether (const std::array<OnePoleSmoother*, count>& smoothers,
+                                 const std::array<float*, count>& buffers, int numSamples) noexcept
+    {
+        std::array<float, count> s;
+        for (size_t k = 0; k < count; ++k)
+            s[k] = smoothers[k]->state;
+
+        for (int i = 0; i < numSamples; ++i)
+            for (size_t k = 0; k < count; ++k)
+            {
+                s[k] = smoothers[k]->step (s[k], buffers[k][i]);
+                buffers[k][i] = s[k];
+            }
+
+        for (size_t k = 0; k < count; ++k)
+            smoothers[k]->state = std::isfinite (s[k]) ? s[k] : 0.0f;
     }
 
     /** One step towards target; returns the new state. */

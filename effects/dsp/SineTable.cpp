@@ -15,27 +15,14 @@ SineTable::SineTable() noexcept
     }
 }
 
-float SineTable::lookup (const float* t, float phi) const noexcept
+float SineTable::wrapAngle (float phi) noexcept
 {
     constexpr float twoPi = 6.2831853f;
 
-    if (!(phi >= 0.0f && phi <= twoPi))
-    {
-        if (!std::isfinite (phi))
-            return t[0];
-
-        phi = std::fmod (phi, twoPi);
-        if (phi < 0.0f)
-            phi += twoPi;
-    }
-
-    const float x = phi * indexScale;
-    int i = (int)x;
-    if (i > tableSize - 2)
-        i = tableSize - 2;
-
-    const float f = x - (float)i;
-    return t[i] + (t[i + 1] - t[i]) * f;
+    phi = std::fmod (phi, twoPi);
+    if (phi < 0.0f)
+        phi += twoPi;
+    return phi;
 }
 
 } // namespace quarn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace quarn
 {
 
@@ -25,7 +27,26 @@ struct SineTable
     float indexScale = tableSize / 12.566371f;
 
 private:
-    float lookup (const float* t, float phi) const noexcept;
+    float lookup (const float* t, float phi) const noexcept
+    {
+        if (!(phi >= 0.0f && phi <= 6.2831853f))
+        {
+            if (!std::isfinite (phi))
+                return t[0];
+            phi = wrapAngle (phi);
+        }
+
+        const float x = phi * indexScale;
+        int i = (int)x;
+        if (i > tableSize - 2)
+            i = tableSize - 2;
+
+        const float f = x - (float)i;
+        return t[i] + (t[i + 1] - t[i]) * f;
+    }
+
+    /** A finite angle outside 0 .. 2 pi brought into it. */
+    static float wrapAngle (float phi) noexcept;
 };
 
 } // namespace quarn

@@ -1,5 +1,7 @@
 #include "SlotRender.h"
 
+#include "effects/Reverb.h"
+
 #include <gtest/gtest.h>
 
 using namespace zelt::test;
@@ -158,5 +160,21 @@ TEST (ReverbRender, TailStopsOnATypeChange)
             ASSERT_EQ (silence.left[i], 0.0f) << i;
             ASSERT_EQ (silence.right[i], 0.0f) << i;
         }
+    }
+}
+
+TEST (ReverbRender, RatesFarBelowAudioStayInsideTheLines)
+{
+    // At a few hertz the delay-modulation oscillator runs away; the line reads must stay in their lines
+    // and the output finite.
+    for (float rate : { 1.0f, 3.0f, 50.0f })
+    {
+        quarn::Reverb reverb;
+        ASSERT_TRUE (reverb.prepare (rate));
+        const auto input = whiteNoise (4096, 1.0f, 7);
+        std::vector<float> decay (input.size(), 0.9f), left (input.size()), right (input.size());
+        reverb.process (input.left.data(), input.right.data(), 0.1f, 7, decay.data(), 0.0f, left.data(), right.data(),
+                        (int)input.size());
+        EXPECT_TRUE (std::isfinite (peakMagnitude (left)) && std::isfinite (peakMagnitude (right))) << rate;
     }
 }
