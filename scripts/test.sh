@@ -7,6 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# ccache keys on paths relative to the folder above the work tree, and not on
+# the build folder, so that clones in other folders share its entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$(pwd)")}"
+export CCACHE_NOHASHDIR=1
+
 scripts/deps.sh
 
 jobs=$(nproc)
