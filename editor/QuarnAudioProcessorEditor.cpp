@@ -237,6 +237,9 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
         processor.setSequencerVisible (true);
     };
 
+    updateMeter (0, leftMeter, leftLevelLabel, leftLevelDb);
+    updateMeter (1, rightMeter, rightLevelLabel, rightLevelDb);
+
     startTimer (timerIntervalMs);
     setSize (wideWidth, editorHeight);
     sequencerVisibilityChanged (processor.isSequencerVisible());
@@ -616,8 +619,14 @@ void QuarnAudioProcessorEditor::bypassChanged (bool bypassed)
 
 void QuarnAudioProcessorEditor::sequencerVisibilityChanged (bool visible)
 {
-    callOnMessageThread (*this, [visible] (QuarnAudioProcessorEditor& e)
-                         { e.setSize (visible ? wideWidth : narrowWidth, editorHeight); });
+    callOnMessageThread (*this,
+                         [visible] (QuarnAudioProcessorEditor& e)
+                         {
+                             // The reset button straddles the narrow window's edge: half a
+                             // button would still open its menu there.
+                             e.resetButton.setVisible (visible);
+                             e.setSize (visible ? wideWidth : narrowWidth, editorHeight);
+                         });
 }
 
 void QuarnAudioProcessorEditor::presetSelected (const std::string&, const std::string& preset)
