@@ -9,7 +9,7 @@ namespace
 
 using quarn::QuarnAudioProcessorEditor;
 using zelt::test::EditorFixture;
-using zelt::test::runMessageLoop;
+using zelt::test::pumpMessages;
 
 struct MenuItemInfo
 {
@@ -101,12 +101,12 @@ TEST_F (EditorScales, HostScaleAndGuiScaleMultiply)
     // Drawn through its own transform at 1.5: the 100 % images.
     showOnDesktop();
     editor->repaint();
-    runMessageLoop (100);
+    pumpMessages (100);
     EXPECT_FALSE (editor->isUsing200PercentImages());
 
     editor->setGuiScale (1.0f);
     editor->repaint();
-    runMessageLoop (100);
+    pumpMessages (100);
     EXPECT_TRUE (editor->isUsing200PercentImages());
     EXPECT_EQ (editor->backgroundWithSequencer.getWidth(), 1826);
 }
@@ -241,12 +241,12 @@ TEST_F (EditorWindow, ResetMenu)
     // Opened for real and left open when the editor goes: the menu closes with it.
     showOnDesktop();
     editor->confirmSequencerReset();
-    runMessageLoop (50);
+    pumpMessages (50);
     EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), true);
     editor->confirmSequencerReset();
-    runMessageLoop (50);
+    pumpMessages (50);
     editor.reset();
-    runMessageLoop (50);
+    pumpMessages (50);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
 
@@ -321,7 +321,7 @@ TEST_F (EditorWindow, ProcessorNotificationsUpdateTheControls)
     std::thread other ([&] { processor->setBypass (false); });
     other.join();
     EXPECT_FALSE (editor->powerToggle.getToggleState());
-    runMessageLoop (50);
+    pumpMessages (50);
     EXPECT_TRUE (editor->powerToggle.getToggleState());
 }
 
@@ -350,7 +350,7 @@ TEST_F (EditorWindow, KnobsFollowTheirModulationOnlyWhenAsked)
     processor->setUpdateMacrosWithStepValues (true);
     editor->refresh();
     EXPECT_NEAR (editor->macroKnobs[0]->getValue(), modulated, 1e-6);
-    runMessageLoop (20);
+    pumpMessages (20);
     EXPECT_NEAR (processor->knobs[0]->get(), 0.1f, 1e-6f) << "following must not write the parameter";
 }
 
@@ -376,7 +376,7 @@ TEST_F (EditorWindow, TypedValuesReachTheirControls)
         editor->applyTypedValue (c.typed, c.target, c.range);
         EXPECT_NEAR (c.target->getValue(), c.expected, 1.0e-4) << c.typed;
     }
-    runMessageLoop (20);
+    pumpMessages (20);
     EXPECT_NEAR (processor->knobs[0]->get(), 1.0f, 1.0e-6f);
 }
 
