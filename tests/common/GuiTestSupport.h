@@ -5,19 +5,13 @@
 // message pump, a desktop window holding the component under test and a mouse
 // that moves, presses and releases through the window's peer.
 
+#include "common/DisplayLock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #endif
-
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <string>
 
 #include <memory>
 
@@ -65,44 +59,6 @@ inline void pumpMessages (int milliseconds = 20)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
-/** Held while a test shows a window: CTest runs test processes side by side
-    on one display, and the pointer and the stacking of windows are the
-    display's, so one test's window or pointer move would otherwise land in
-    another's. The lock is the display's, released when the process ends. */
-class DisplayLock
-{
-public:
-    DisplayLock()
-    {
-#if JUCE_LINUX
-        std::string name = "/tmp/zelt-tests-display";
-        if (const char* display = std::getenv ("DISPLAY"))
-            for (const char* c = display; *c != 0; ++c)
-                name += (std::isalnum ((unsigned char)*c) != 0) ? *c : '_';
-
-        fd = ::open (name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
-            {
-            }
-#endif
-    }
-
-    ~DisplayLock()
-    {
-#if JUCE_LINUX
-        if (fd >= 0)
-            ::close (fd);
-#endif
-    }
-
-    DisplayLock (const DisplayLock&) = delete;
-    DisplayLock& operator= (const DisplayLock&) = delete;
-
-private:
-    int fd = -1;
-};
-
 /** A window on the desktop whose only child is the component under test,
     placed at (0, 0) with its own size. */
 class TestWindow
@@ -133,7 +89,9 @@ private:
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     };
 
-    DisplayLock displayLock;
+    // Test processes share one display: while this window is up, no other
+    // test's window or pointer gets in the way of its mouse.
+    DisplayLock lock;
     Window window;
 };
 
