@@ -94,16 +94,16 @@ protected:
     void dragThrough (juce::Component& from, std::initializer_list<juce::Component*> path,
                       const std::function<void (juce::Component&)>& whileOver = {})
     {
-        auto* peer = editor->getPeer();
+        auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);
         const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        auto at = editor->getLocalPoint (&from, from.getLocalBounds().getCentre()).toFloat();
+        auto at = window.getLocalPoint (&from, from.getLocalBounds().getCentre()).toFloat();
         send (*peer, at, {});
         send (*peer, at, left);
 
         for (auto* c : path)
         {
-            const auto to = editor->getLocalPoint (c, c->getLocalBounds().getCentre()).toFloat();
+            const auto to = window.getLocalPoint (c, c->getLocalBounds().getCentre()).toFloat();
             for (int step = 1; step <= 8; ++step)
                 send (*peer, at + (to - at) * ((float)step / 8.0f), left);
             at = to;
@@ -261,7 +261,7 @@ TEST_F (MacroAssignment, RightClicksOpenMenusAndNeverTurnTheKnobs)
     showOnDesktop();
     editor->effectsPanel.setVisible (true);
     runMessageLoop (20);
-    auto* peer = editor->getPeer();
+    auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     auto& modal = *juce::ModalComponentManager::getInstance();
     processor->setUpdateMacrosWithStepValues (false); // the knobs keep what the mouse gives them
@@ -273,7 +273,7 @@ TEST_F (MacroAssignment, RightClicksOpenMenusAndNeverTurnTheKnobs)
             editor->effectsPanel.setVisible (false);
 
         // A left drag first, so the knob has a drag behind it.
-        const auto at = editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()).toFloat();
+        const auto at = window.getLocalPoint (knob, knob->getLocalBounds().getCentre()).toFloat();
         const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
         send (*peer, at, {});
         send (*peer, at, left);
@@ -296,7 +296,7 @@ TEST_F (MacroAssignment, RightClicksOpenMenusAndNeverTurnTheKnobs)
     }
 
     // A menu left open when its knob goes away does nothing when it closes.
-    const auto at = editor->getLocalPoint (&macroKnob (2), macroKnob (2).getLocalBounds().getCentre()).toFloat();
+    const auto at = window.getLocalPoint (&macroKnob (2), macroKnob (2).getLocalBounds().getCentre()).toFloat();
     send (*peer, at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     send (*peer, at, {});
     runMessageLoop (20);
