@@ -19,9 +19,32 @@ void forEachMacro (QuarnAudioProcessor& processor, Function&& f)
     for (int n = 1; n <= numMacros; ++n)
         f (*processor.getMacro ("knob" + juce::String (n)));
 }
+
+/** An open hand, the sign of something to pick up and drag. Drawn here rather
+    than taken from the framework's stock dragging-hand cursor, whose embedded
+    GIF its decoder reads outside its buffer. */
+juce::MouseCursor draggingHandCursor()
+{
+    constexpr int size = 32; // drawn at twice the 16-pixel cursor, for sharp high-density screens
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+
+    juce::Path hand;
+    hand.addRoundedRectangle (3.5f, 6.5f, 9.0f, 8.0f, 2.5f); // palm
+    for (int i = 0; i < 4; ++i)
+        hand.addRoundedRectangle (4.0f + 2.2f * (float)i, 1.5f + (i == 0 || i == 3 ? 1.5f : 0.0f), 2.0f, 8.0f, 1.0f);
+    hand.addRoundedRectangle (0.5f, 7.5f, 5.0f, 2.2f, 1.0f); // thumb
+
+    g.setColour (juce::Colours::black);
+    g.strokePath (hand, juce::PathStrokeType (1.4f));
+    g.setColour (juce::Colours::white);
+    g.fillPath (hand);
+    return juce::MouseCursor (juce::ScaledImage (image, 2.0), { 8, 8 });
+}
 } // namespace
 
-ParameterLabel::ParameterLabel() { setMouseCursor (juce::MouseCursor::DraggingHandCursor); }
+ParameterLabel::ParameterLabel() { setMouseCursor (draggingHandCursor()); }
 
 ParameterLabel::~ParameterLabel() { unbind(); }
 
