@@ -37,6 +37,11 @@ public:
     void removeDestination (const juce::String& parameterID);
     void clearDestinations();
     bool hasDestination (const juce::String& parameterID) const;
+    /** Whether the destination filter lets addDestination take the ID (true without a filter). */
+    bool acceptsDestination (const juce::String& parameterID) const
+    {
+        return !destinationFilter || destinationFilter (parameterID);
+    }
 
     /** Audio thread: copies numSamples values of the knob over every destination. */
     void copyToDestinations (int numSamples) noexcept;

@@ -360,6 +360,21 @@ bool QuarnAudioProcessor::isMacroParameterID (const juce::String& id)
     return false;
 }
 
+bool QuarnAudioProcessor::isEffectParameterID (const juce::String& id)
+{
+    for (int n = 1; n <= numEffectSlots; ++n)
+    {
+        if (id == slotMixID (n))
+            return true;
+
+        for (int m = 1; m <= 3; ++m)
+            if (id == slotParameterID (n, m))
+                return true;
+    }
+
+    return false;
+}
+
 MasterEffect* QuarnAudioProcessor::getEffectForParameter (const juce::String& id)
 {
     for (int n = 1; n <= numEffectSlots; ++n)

@@ -79,6 +79,8 @@ public:
 
     Macro* getMacro (const juce::String& id);
     static bool isMacroParameterID (const juce::String& id);
+    /** Exactly one of the 24 effect-slot parameter IDs (three controls and the mix of each slot). */
+    static bool isEffectParameterID (const juce::String& id);
     MasterEffect* getEffectForParameter (const juce::String& id);
     MasterEffect& getEffect (int index) { return *effects[(size_t)index]; }
 
