@@ -21,8 +21,7 @@ float valueAtY (float y, float barAreaHeight, bool bipolar) noexcept
     return juce::jlimit (bipolar ? -1.0f : 0.0f, 1.0f, v);
 }
 
-std::vector<StepValue> valuesAlongStroke (juce::Point<float> a, juce::Point<float> b, float barAreaHeight,
-                                          bool bipolar)
+std::vector<StepValue> valuesAlongStroke (juce::Point<float> a, juce::Point<float> b, float barAreaHeight, bool bipolar)
 {
     std::vector<StepValue> result;
 
@@ -31,9 +30,8 @@ std::vector<StepValue> valuesAlongStroke (juce::Point<float> a, juce::Point<floa
 
     const auto left = a.x <= b.x ? a : b;
     const auto right = a.x <= b.x ? b : a;
-    const auto heightAt = [&] (float x) {
-        return right.x == left.x ? left.y : left.y + (x - left.x) / (right.x - left.x) * (right.y - left.y);
-    };
+    const auto heightAt = [&] (float x)
+    { return right.x == left.x ? left.y : left.y + (x - left.x) / (right.x - left.x) * (right.y - left.y); };
 
     int lastStep = -1;
     for (float x = left.x; x <= right.x; x += columnPitch)
