@@ -128,6 +128,8 @@ public:
 
     /** The lane menu: built by fillLaneMenu, its result run by performLaneMenuCommand. */
     void fillLaneMenu (juce::PopupMenu& menu);
+    /** The same with the clipboard text that decides whether "PASTE" is enabled. */
+    void fillLaneMenu (juce::PopupMenu& menu, const juce::String& clipboardText);
     /** Builds the lane menu, shows it asynchronously and runs the chosen item
         if this row still exists then. */
     void showLaneMenuAsync();
