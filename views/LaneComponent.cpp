@@ -106,7 +106,8 @@ void LaneComponent::Label::showClearMenu()
     menu.addItem (2, "CANCEL");
 
     menu.showMenuAsync (juce::PopupMenu::Options(),
-                        [row = juce::Component::SafePointer<LaneComponent> (&owner)] (int result) {
+                        [row = juce::Component::SafePointer<LaneComponent> (&owner)] (int result)
+                        {
                             if (auto* r = row.getComponent(); r != nullptr && result == 1)
                                 r->clearLane();
                         });
@@ -325,10 +326,12 @@ void LaneComponent::showLaneMenuAsync()
     fillLaneMenu (menu);
 
     // A state restore may delete the row while its menu is open.
-    menu.showMenuAsync (juce::PopupMenu::Options(), [row = juce::Component::SafePointer<LaneComponent> (this)] (int id) {
-        if (auto* r = row.getComponent())
-            r->performLaneMenuCommand (id);
-    });
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [row = juce::Component::SafePointer<LaneComponent> (this)] (int id)
+                        {
+                            if (auto* r = row.getComponent())
+                                r->performLaneMenuCommand (id);
+                        });
 }
 
 void LaneComponent::performLaneMenuCommand (int id)
@@ -451,8 +454,8 @@ void LaneComponent::buttonClicked (juce::Button* button)
     if (button == &selectToggle)
     {
         // A press with modifier keys was a command: the toggle goes back.
-        if (lastPressCommand != PressCommand::none && lastPressSource != nullptr
-            && (lastPressSource == &selectToggle || selectToggle.isParentOf (lastPressSource)))
+        if (lastPressCommand != PressCommand::none && lastPressSource != nullptr &&
+            (lastPressSource == &selectToggle || selectToggle.isParentOf (lastPressSource)))
         {
             selectToggle.setToggleState (!selectToggle.getToggleState(), juce::dontSendNotification);
             return;

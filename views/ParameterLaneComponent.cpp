@@ -44,10 +44,7 @@ void ParameterLaneComponent::refreshTitle()
 //==============================================================================
 void ParameterLaneComponent::setStepValue (int step, float value) { parameterLane.setStepValue (step, value); }
 
-void ParameterLaneComponent::setStepValueFromEntry (int step, float number)
-{
-    setStepValue (step, number / 100.0f);
-}
+void ParameterLaneComponent::setStepValueFromEntry (int step, float number) { setStepValue (step, number / 100.0f); }
 
 juce::String ParameterLaneComponent::copyLane()
 {
@@ -97,7 +94,10 @@ void ParameterLaneComponent::rememberLanePreset (int index)
     parameterLane.lanePresetIsBipolar = parameterLane.isBipolar();
 }
 
-void ParameterLaneComponent::clearDestination() { parameterLane.setDestination (static_cast<ModulationParameter*> (nullptr)); }
+void ParameterLaneComponent::clearDestination()
+{
+    parameterLane.setDestination (static_cast<ModulationParameter*> (nullptr));
+}
 
 void ParameterLaneComponent::clearLane() { clearStepsAndMutes(); }
 

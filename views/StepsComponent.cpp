@@ -248,10 +248,10 @@ void StepsComponent::paint (juce::Graphics& g)
         if (!sequencer.isStepMuted (i))
         {
             g.setColour (i == playStep ? playingNumberColour : active ? activeNumberColour : inactiveNumberColour);
-            g.drawText (juce::String (i + 1),
-                        columnBounds (i, (float)getHeight() - stepGrid::numberStripHeight,
-                                      (float)stepGrid::numberStripHeight),
-                        juce::Justification::centred, false);
+            g.drawText (
+                juce::String (i + 1),
+                columnBounds (i, (float)getHeight() - stepGrid::numberStripHeight, (float)stepGrid::numberStripHeight),
+                juce::Justification::centred, false);
         }
     }
 

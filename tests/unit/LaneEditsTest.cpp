@@ -140,6 +140,17 @@ TEST (StepGrid, StrokesSetEveryColumnTheyCrossTheLastIncluded)
     ASSERT_EQ (s.size(), 1u);
     EXPECT_EQ (s[0], (StepValue{ 1, 0.5f }));
 
+    // Straight down within a column: the height the stroke ends at.
+    s = stepGrid::valuesAlongStroke ({ 20.0f, 0 }, { 20.0f, 75 }, h, false);
+    ASSERT_EQ (s.size(), 1u);
+    EXPECT_EQ (s[0], (StepValue{ 1, 0.25f }));
+
+    // A long stroke visits every column once, however the pitches add up.
+    s = stepGrid::valuesAlongStroke ({ 0.0f, 0 }, { 475.0f, 0 }, h, false);
+    ASSERT_EQ (s.size(), 32u);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (s[(size_t)i].step, i);
+
     // Outside the row, values clamped, or no bar area at all.
     s = stepGrid::valuesAlongStroke ({ -30.0f, -50 }, { 10.0f, 300 }, h, false);
     ASSERT_EQ (s.size(), 1u);

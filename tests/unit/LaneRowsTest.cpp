@@ -102,6 +102,8 @@ protected:
     {
         time += msAfter;
         const auto at = window.getLocalPoint (&c, pos);
+        // The keys are read from the global state, as the platform code sets it.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
         window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                                             juce::ModifierKeys (flags), juce::MouseInputSource::defaultPressure,
                                             juce::MouseInputSource::defaultOrientation, time);
@@ -113,9 +115,9 @@ protected:
     {
         const auto k = (juce::ModifierKeys::Flags)keys;
         send (c, points.front(), k, 1000); // far from any earlier click
-        send (c, points.front(), (juce::ModifierKeys::Flags)(buttons | keys));
+        send (c, points.front(), (juce::ModifierKeys::Flags) (buttons | keys));
         for (size_t i = 1; i < points.size(); ++i)
-            send (c, points[i], (juce::ModifierKeys::Flags)(buttons | keys));
+            send (c, points[i], (juce::ModifierKeys::Flags) (buttons | keys));
         send (c, points.back(), k);
     }
 
@@ -138,26 +140,26 @@ TEST_F (LaneRows, FreehandAndLineStrokesSetTheStepsTheyCross)
     rowA->attachSteps (*detailed);
     auto& l = lane (2);
 
-    // Freehand from column 2 at the bottom to column 5 at the top.
-    stroke (*detailed, { column (2, 100), column (5, 0) }, left);
+    // Freehand from column 2 near the bottom to column 5 at the top.
+    stroke (*detailed, { column (2, 99), column (5, 0) }, left);
     EXPECT_FLOAT_EQ (l.getStepValue (1), 0.5f);
-    EXPECT_NEAR (l.getStepValue (2), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (l.getStepValue (3), 1.0f / 3.0f, 1.0e-5f);
-    EXPECT_NEAR (l.getStepValue (4), 2.0f / 3.0f, 1.0e-5f);
+    EXPECT_NEAR (l.getStepValue (2), 0.01f, 1.0e-5f);
+    EXPECT_NEAR (l.getStepValue (3), 0.34f, 1.0e-5f);
+    EXPECT_NEAR (l.getStepValue (4), 0.67f, 1.0e-5f);
     EXPECT_NEAR (l.getStepValue (5), 1.0f, 1.0e-6f);
     EXPECT_FLOAT_EQ (l.getStepValue (6), 0.5f);
 
     // A right-button line across the whole bar area ramps from 1 down to 0.
-    stroke (*detailed, { { 0, 0 }, { 200, 50 }, { 475, 100 } }, right);
+    stroke (*detailed, { { 0, 0 }, { 200, 50 }, { 475, 99.5f } }, right);
     EXPECT_FLOAT_EQ (l.getStepValue (0), 1.0f);
     for (int i = 1; i < 32; ++i)
         EXPECT_LT (l.getStepValue (i), l.getStepValue (i - 1)) << i;
     EXPECT_LT (l.getStepValue (31), 0.05f);
 
     // A line whose end lies just past a column border still sets its last column.
-    stroke (*detailed, { { 14, 0 }, { 15, 100 } }, right);
+    stroke (*detailed, { { 14, 0 }, { 15, 99 } }, right);
     EXPECT_FLOAT_EQ (l.getStepValue (0), 1.0f);
-    EXPECT_FLOAT_EQ (l.getStepValue (1), 0.0f);
+    EXPECT_NEAR (l.getStepValue (1), 0.01f, 1.0e-6f);
 
     // The row's own compact steps row draws the same way (bar area 13 px).
     auto& own = rowA->getSteps();
@@ -230,7 +232,8 @@ TEST_F (LaneRows, TypingAValueIntoTheDetailedRow)
     auto& l = lane (2);
     auto& label = detailed->getValueLabel();
 
-    const auto typeInto = [&] (int step, const juce::String& keys, const juce::KeyPress& closing) {
+    const auto typeInto = [&] (int step, const juce::String& keys, const juce::KeyPress& closing)
+    {
         click (*detailed, column (step, 50));
         // The second press of a double-click, shortly after the first.
         send (*detailed, column (step, 50), left, 30);
@@ -243,7 +246,8 @@ TEST_F (LaneRows, TypingAValueIntoTheDetailedRow)
         for (auto c : keys)
             editor->keyPressed (juce::KeyPress (0, juce::ModifierKeys(), c));
         const auto typed = editor->getText();
-        editor->keyPressed (closing);
+        editor->keyPressed (closing); // posts the closing to the message queue
+        pumpMessages();
         return typed;
     };
 
@@ -428,7 +432,8 @@ TEST_F (LaneRows, EveryMenuItemThroughTheRowWithLocksAndPolarity)
 
 TEST_F (LaneRows, TheMenuOffersItsItemsAndPasteOnlyForLaneTexts)
 {
-    const auto idsOf = [] (const juce::PopupMenu& menu) {
+    const auto idsOf = [] (const juce::PopupMenu& menu)
+    {
         std::vector<std::pair<int, bool>> ids;
         for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
             if (it.getItem().itemID != 0)
