@@ -148,8 +148,9 @@ public:
     StepsComponent& getSteps() noexcept { return steps; }
     Label& getTitleLabel() noexcept { return title; }
     const std::set<StepsComponent*>& getAttachedSteps() const noexcept { return attachedSteps; }
-    juce::Colour getColour() const noexcept { return colour; }
-    void setColour (juce::Colour c) noexcept { colour = c; }
+    /** The row's colour, set by the sequencer view; nothing draws it. */
+    juce::Colour getRowColour() const noexcept { return colour; }
+    void setRowColour (juce::Colour c) noexcept { colour = c; }
 
     //==============================================================================
     void paint (juce::Graphics&) override {}

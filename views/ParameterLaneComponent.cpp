@@ -1,6 +1,7 @@
 #include "views/ParameterLaneComponent.h"
 
 #include "core/ModulationParameter.h"
+#include "core/QuarnAudioProcessor.h"
 #include "sequencer/Sequencer.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ ParameterLaneComponent::ParameterLaneComponent (LaneRowOwner& view, ParameterLan
     : LaneComponent (view, l, juce::Colour (0xFF4EA2FF), true), parameterLane (l)
 {
     parameterLane.addListener (static_cast<ParameterLane::Listener*> (this));
+    getProcessor().addProcessorListener (this);
 
     if (auto* d = parameterLane.getDestination())
         setTitle (destinationTitle (*d));
@@ -23,6 +25,7 @@ ParameterLaneComponent::ParameterLaneComponent (LaneRowOwner& view, ParameterLan
 
 ParameterLaneComponent::~ParameterLaneComponent()
 {
+    getProcessor().removeProcessorListener (this);
     parameterLane.removeListener (static_cast<ParameterLane::Listener*> (this));
     detachSteps (steps);
 }
@@ -39,6 +42,15 @@ void ParameterLaneComponent::refreshTitle()
 {
     auto* d = parameterLane.getDestination();
     setTitle (d != nullptr ? destinationTitle (*d) : juce::String());
+}
+
+void ParameterLaneComponent::macroLabelChanged (int index, juce::String)
+{
+    // Whichever lane a preset put on the knob, its row takes the new label.
+    auto* d = parameterLane.getDestination();
+    if (d != nullptr && juce::isPositiveAndBelow (index, (int)getProcessor().knobs.size()) &&
+        &d->getParameter() == getProcessor().knobs[(size_t)index])
+        refreshTitle();
 }
 
 //==============================================================================

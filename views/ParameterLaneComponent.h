@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProcessorListener.h"
 #include "sequencer/ParameterLane.h"
 #include "views/LaneComponent.h"
 
@@ -11,7 +12,7 @@ class ModulationParameter;
 /** The row of one parameter lane: its title names the lane's destination, its
     disable and lock toggles follow the lane's flags, and its menu button opens
     the lane menu. Every value is read from and written to the lane. */
-class ParameterLaneComponent : public LaneComponent, public ParameterLane::Listener
+class ParameterLaneComponent : public LaneComponent, public ParameterLane::Listener, private ProcessorListener
 {
 public:
     ParameterLaneComponent (LaneRowOwner& sequencerView, ParameterLane& lane);
@@ -22,7 +23,8 @@ public:
     /** The name a destination is shown by: its macro label when it carries one,
         else its host parameter's name. */
     static juce::String destinationTitle (const ModulationParameter& destination);
-    /** Sets the title from the lane's destination again (a macro label changed). */
+    /** Sets the title from the lane's destination again. Done by the row itself
+        when the label of the macro whose knob is its destination changes. */
     void refreshTitle();
 
     /** Copies the lane for pasting: keeps its rate and polarity in the
@@ -57,6 +59,8 @@ public:
     void laneLockedChanged (bool locked) override;
 
 private:
+    void macroLabelChanged (int index, juce::String label) override;
+
     ParameterLane& parameterLane;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterLaneComponent)

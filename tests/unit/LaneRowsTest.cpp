@@ -495,7 +495,12 @@ TEST_F (LaneRows, RowsFollowTheirLanesDestinationFlagsAndValues)
     EXPECT_EQ (rowA->getTitle(), ParameterLaneComponent::destinationTitle (*l.getDestination()));
 
     processor->setMacroLabel (0, "WOBBLE");
-    rowA->refreshTitle();
+    EXPECT_EQ (rowA->getTitle(), "WOBBLE");
+
+    // A knob's label reaches whichever row has the knob as destination.
+    lane (3).setDestination (juce::String ("knob6"));
+    processor->setMacroLabel (5, "SIXTH");
+    EXPECT_EQ (rowB->getTitle(), "SIXTH");
     EXPECT_EQ (rowA->getTitle(), "WOBBLE");
 
     l.setDestination (juce::String ("gain-in"));
