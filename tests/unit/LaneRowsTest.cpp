@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "common/GuiTestSupport.h"
 
 #include "views/LaneEdits.h"
 #include "views/ParameterLaneComponent.h"
@@ -10,23 +11,12 @@
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// The platform's message pump: runs one pending message, if any.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 using namespace quarn;
 
 namespace
 {
 
-void pumpMessages()
-{
-    for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+using zelt::test::pumpMessages;
 
 /** The sequencer view as a row sees it. */
 struct FakeView : LaneRowOwner
