@@ -159,6 +159,25 @@ void StepsComponent::updatePlayPosition()
     setPlayStep (step);
 }
 
+void StepsComponent::updatePlayPositions (QuarnAudioProcessor& p, const std::vector<StepsComponent*>& rows)
+{
+    std::vector<std::pair<StepsComponent*, int>> steps;
+    steps.reserve (rows.size());
+
+    for (auto* r : rows)
+        if (r != nullptr && r->isShowing())
+            steps.push_back ({ r, -1 });
+
+    {
+        const juce::ScopedLock lock (p.getCallbackLock());
+        for (auto& s : steps)
+            s.second = s.first->readPlayStep();
+    }
+
+    for (auto& s : steps)
+        s.first->setPlayStep (s.second);
+}
+
 void StepsComponent::setPlayStep (int step)
 {
     if (step == playStep)
