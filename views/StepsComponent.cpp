@@ -46,8 +46,8 @@ void StepsComponent::Label::paint (juce::Graphics& g)
     g.drawText ("#" + juce::String (step + 1), area, juce::Justification::centredLeft, false);
 
     if (getCurrentTextEditor() == nullptr)
-        if (auto* row = owner.getLane())
-            g.drawText ("  " + juce::String (row->getStepValueText (value)), area, juce::Justification::centredRight,
+        if (auto* laneRow = owner.getLane())
+            g.drawText ("  " + juce::String (laneRow->getStepValueText (value)), area, juce::Justification::centredRight,
                         false);
 }
 
