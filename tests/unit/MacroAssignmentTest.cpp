@@ -12,7 +12,7 @@ using quarn::Macro;
 using quarn::MacroKnob;
 using quarn::QuarnAudioProcessorEditor;
 using zelt::test::EditorFixture;
-using zelt::test::runMessageLoop;
+using zelt::test::pumpMessages;
 using zelt::test::runMessageLoopUntil;
 
 struct Item
@@ -114,7 +114,7 @@ protected:
         send (*peer, at, {});
         // The container lets the drag go (and says so) on its next timer tick.
         runMessageLoopUntil ([this] { return !editor->isDragAndDropActive(); });
-        runMessageLoop (10);
+        pumpMessages (10);
     }
 };
 
@@ -260,7 +260,7 @@ TEST_F (MacroAssignment, RightClicksOpenMenusAndNeverTurnTheKnobs)
 {
     showOnDesktop();
     editor->effectsPanel.setVisible (true);
-    runMessageLoop (20);
+    pumpMessages (20);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     auto& modal = *juce::ModalComponentManager::getInstance();
@@ -279,7 +279,7 @@ TEST_F (MacroAssignment, RightClicksOpenMenusAndNeverTurnTheKnobs)
         send (*peer, at, left);
         send (*peer, at.translated (0.0f, -30.0f), left);
         send (*peer, at.translated (0.0f, -30.0f), {});
-        runMessageLoop (10);
+        pumpMessages (10);
         const auto value = knob->getValue();
 
         const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
@@ -287,22 +287,22 @@ TEST_F (MacroAssignment, RightClicksOpenMenusAndNeverTurnTheKnobs)
         send (*peer, at, right);
         send (*peer, at.translated (0.0f, -40.0f), right);
         send (*peer, at.translated (0.0f, -40.0f), {});
-        runMessageLoop (20);
+        pumpMessages (20);
         EXPECT_EQ (knob->getValue(), value);
         EXPECT_GT (modal.getNumModalComponents(), 0) << "no menu opened";
 
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoop (20);
+        pumpMessages (20);
     }
 
     // A menu left open when its knob goes away does nothing when it closes.
     const auto at = window.getLocalPoint (&macroKnob (2), macroKnob (2).getLocalBounds().getCentre()).toFloat();
     send (*peer, at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     send (*peer, at, {});
-    runMessageLoop (20);
+    pumpMessages (20);
     editor.reset();
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessageLoop (20);
+    pumpMessages (20);
     EXPECT_TRUE (macro (2).getDestinations().empty());
 }
 
@@ -372,7 +372,7 @@ TEST_F (MacroAssignment, DraggingALabelOntoAMacroKnobWithTheMouseAddsTheParamete
 {
     showOnDesktop();
     editor->effectsPanel.setVisible (true);
-    runMessageLoop (20);
+    pumpMessages (20);
 
     bool panelHidden = false, hoveredOnTheWay = false, leftBehind = false;
     dragThrough (label (2, 3), { &macroKnob (1), &macroKnob (4) },
