@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
+#include <ctime>
 
 using quarn::XmlInput;
 
@@ -114,15 +114,22 @@ TEST (XmlInput, ManySiblingsParseInLinearTimeUpToTheBound)
         return text + "</r>";
     };
 
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time of this thread: other processes running at once do not count.
+    const auto threadSeconds = []
+    {
+        timespec t{};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+    };
+    const auto start = threadSeconds();
     const auto many = parseBytes (siblings (200000));
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const auto took = threadSeconds() - start;
     ASSERT_NE (many, nullptr);
     EXPECT_EQ (many->getNumChildElements(), 200000);
 #ifdef NDEBUG
     // A quadratic append takes about a minute. The sanitizer builds (not optimised, every
     // allocation checked) are no measure of speed.
-    EXPECT_LT (took.count(), 1.0);
+    EXPECT_LT (took, 1.0);
 #else
     (void)took;
 #endif
