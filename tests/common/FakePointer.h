@@ -23,8 +23,8 @@ public:
         flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
         motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
         button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
-        if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr
-            && button != nullptr)
+        if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr &&
+            button != nullptr)
             display = openDisplay (nullptr);
     }
 
