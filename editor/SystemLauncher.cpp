@@ -1,8 +1,11 @@
 #include "editor/SystemLauncher.h"
 
-#include <thread>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 extern char** environ;
@@ -20,17 +23,43 @@ SystemLauncher::Launch& testLaunch()
 }
 
 #if JUCE_LINUX || JUCE_BSD
-/** Starts "xdg-open target" directly (no shell) and reaps it in the background. */
+/** Started programs not yet reaped. They are collected without waiting at the
+    next start, so no thread of this module outlives it and the host's own
+    child-process handling is left alone. */
+std::vector<pid_t>& startedPrograms()
+{
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+/** Starts "xdg-open target" directly (no shell), without the host's open files. */
 bool startXdgOpen (const juce::String& target)
 {
+    auto& started = startedPrograms();
+    started.erase (std::remove_if (started.begin(), started.end(),
+                                   [] (pid_t pid) { return waitpid (pid, nullptr, WNOHANG) != 0; }),
+                   started.end());
+
     std::string program = "xdg-open", argument = target.toStdString();
     char* argv[] = { program.data(), argument.data(), nullptr };
-    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
 
-    if (posix_spawnp (&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawn_file_actions_init (&actions) != 0)
         return false;
 
-    std::thread ([pid] { waitpid (pid, nullptr, 0); }).detach();
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+#endif
+
+    pid_t pid = 0;
+    const auto result = posix_spawnp (&pid, "xdg-open", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (result != 0)
+        return false;
+
+    started.push_back (pid);
     return true;
 }
 #endif

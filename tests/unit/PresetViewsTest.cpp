@@ -436,13 +436,12 @@ TEST_F (PresetViews, RowMenuActsOnItsOwnFile)
     ASSERT_TRUE (copied.existsAsFile());
     EXPECT_TRUE (copied.hasIdenticalContentTo (kick));
     EXPECT_EQ (current(), "Mine/Pad");
+    // The table on screen (Live) stays after an edit in another bank; the selection follows the current preset.
+    EXPECT_EQ (panel().getShownPresetTable(), bankIndex (user ("Live")));
+    EXPECT_TRUE (table (user ("Mine")).table.isRowSelected (table (user ("Mine")).getBank().getCurrentPresetIndex()));
     copyTo (pad, user ("Mine"));
     EXPECT_TRUE (user ("Mine").getChildFile ("Pad(2).xml").hasIdenticalContentTo (pad));
     EXPECT_TRUE (kick.existsAsFile());
-
-    // The table shown stays after an edit in it, with the current preset's row selected.
-    clickBank (user ("Mine"));
-    EXPECT_EQ (panel().getShownPresetTable(), bankIndex (user ("Mine")));
 
     // Renaming a preset that is not current moves its file.
     renameInPlace (strings, "  Strings Soft ");
