@@ -79,6 +79,10 @@ void PresetListComponent::tableSortOrderChanged (juce::TableHeaderComponent* hea
         }
     }
 
+    // The header also reports the order it was given when the table was built.
+    if (forwards == bank.isSortForwards())
+        return;
+
     bank.setSortForwards (forwards);
 
     if (bank.getName() == panel.getRegistry().getCurrentBankName())

@@ -509,6 +509,7 @@ TEST_F (PresetViews, FailuresAreShownAndNothingIsLost)
 TEST_F (PresetViews, SortingReversesTheRowsAndKeepsTheSelection)
 {
     writePreset (user ("Mine").getChildFile ("Arp.xml"), 0.45f);
+    writePreset (user ("Live").getChildFile ("Zap.xml"), 0.55f);
     reopen();
     clickPreset (user ("Mine").getChildFile ("Pad.xml"));
     auto& mine = table (user ("Mine"));
@@ -520,6 +521,15 @@ TEST_F (PresetViews, SortingReversesTheRowsAndKeepsTheSelection)
     EXPECT_EQ (reversed.getBank().getEntry (0)->getName(), "Strings");
     EXPECT_TRUE (reversed.table.isRowSelected (1));
     EXPECT_EQ (current(), "Mine/Pad");
+
+    // Another bank's table reverses its rows without touching the selection.
+    auto& live = table (user ("Live"));
+    live.table.getHeader().setSortColumnId (1, false);
+    zelt::test::runMessageLoop (20);
+    EXPECT_EQ (live.getBank().getEntry (0)->getName(), "Zap");
+    EXPECT_EQ (live.table.getSelectedRow(), -1);
+    EXPECT_EQ (current(), "Mine/Pad");
+    EXPECT_TRUE (reversed.table.isRowSelected (1));
 }
 
 } // namespace
