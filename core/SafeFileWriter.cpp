@@ -1,5 +1,6 @@
 #include "core/SafeFileWriter.h"
 
+#include <algorithm>
 #include <random>
 
 #if JUCE_WINDOWS

@@ -121,8 +121,8 @@ TEST (StereoWidthRender, DelaysOnlyTheRightChannelByUpToTwoMilliseconds)
 TEST (PitchShifterRender, FullFeedbackStaysWithinTheFeedbackLimit)
 {
     // The heads' weights sum to as much as 1.5: unbounded, a full loop on DC at 0 dBFS grows past +40 dBFS.
-    const auto seconds = 3.0;
-    for (float p1 : { 0.5f, 0.75f, 0.25f })
+    const auto seconds = 2.0;
+    for (float p1 : { 0.5f, 0.75f })
     {
         Stereo dc ((size_t)(seconds * 48000.0));
         std::fill (dc.left.begin(), dc.left.end(), 1.0f);

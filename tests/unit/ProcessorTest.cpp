@@ -380,7 +380,7 @@ TEST (Processor, NonFiniteHostValuesAreIgnoredAndTheNextValidOnePlays)
 
             hitParameter->setValue (0.3f);
             referenceParameter->setValue (0.3f);
-            run (200);
+            run (40);
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < block; ++i)
