@@ -88,6 +88,9 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
                 setGuiScale (item.scale);
     };
 
+    tooltip.onValueEntered = [this] (float typed, juce::Slider* target, const juce::NormalisableRange<float>& range)
+    { applyTypedValue (typed, target, range); };
+
     addAndMakeVisible (sequencerComponent);
 
     addAndMakeVisible (runToggle);
@@ -236,6 +239,9 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
         creditsOverlay.toFront (false);
         processor.setSequencerVisible (true);
     };
+
+    updateMeter (0, leftMeter, leftLevelLabel, leftLevelDb);
+    updateMeter (1, rightMeter, rightLevelLabel, rightLevelDb);
 
     startTimer (timerIntervalMs);
     setSize (wideWidth, editorHeight);
@@ -421,6 +427,19 @@ void QuarnAudioProcessorEditor::showControlTooltip (juce::Slider& control)
     const auto scale = guiScale * hostScale;
     tooltip.setCentrePosition ((int)((float)offset.x / scale) + control.getWidth() / 2,
                                (int)((float)offset.y / scale) + control.getHeight());
+}
+
+void QuarnAudioProcessorEditor::applyTypedValue (float typed, juce::Slider* target,
+                                                 const juce::NormalisableRange<float>& range)
+{
+    if (target == nullptr || !std::isfinite (typed))
+        return;
+    const auto v = typed < range.start ? range.start : juce::jmin (typed, juce::jmax (range.end, range.start));
+    // The gains are typed in dB; everything else in the units of its display range.
+    const auto x =
+        (target == &gainInKnob || target == &gainOutKnob) ? std::pow (10.0f, v / 20.0f) : range.convertTo0to1 (v);
+    // Asynchronously: the attachment writes the parameter on the message thread's next turn.
+    target->setValue ((double)x, juce::sendNotificationAsync);
 }
 
 void QuarnAudioProcessorEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
@@ -616,8 +635,14 @@ void QuarnAudioProcessorEditor::bypassChanged (bool bypassed)
 
 void QuarnAudioProcessorEditor::sequencerVisibilityChanged (bool visible)
 {
-    callOnMessageThread (*this, [visible] (QuarnAudioProcessorEditor& e)
-                         { e.setSize (visible ? wideWidth : narrowWidth, editorHeight); });
+    callOnMessageThread (*this,
+                         [visible] (QuarnAudioProcessorEditor& e)
+                         {
+                             // The reset button straddles the narrow window's edge: half a
+                             // button would still open its menu there.
+                             e.resetButton.setVisible (visible);
+                             e.setSize (visible ? wideWidth : narrowWidth, editorHeight);
+                         });
 }
 
 void QuarnAudioProcessorEditor::presetSelected (const std::string&, const std::string& preset)

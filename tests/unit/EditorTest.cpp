@@ -360,6 +360,32 @@ TEST_F (EditorWindow, KnobsFollowTheirModulationOnlyWhenAsked)
     EXPECT_NEAR (processor->knobs[0]->get(), 0.1f, 1e-6f) << "following must not write the parameter";
 }
 
+TEST_F (EditorWindow, TypedValuesReachTheirControls)
+{
+    const juce::NormalisableRange<float> percent (0.0f, 100.0f), decibels (-100.0f, 6.0f);
+    const struct
+    {
+        juce::Slider* target;
+        float typed;
+        const juce::NormalisableRange<float>& range;
+        double expected;
+    } cases[] = {
+        { editor->macroKnobs[0].get(), 50.0f, percent, 0.5 },
+        { editor->macroKnobs[0].get(), 150.0f, percent, 1.0 },
+        { &editor->masterMixFader, -20.0f, percent, 0.0 },
+        { &editor->gainInKnob, -6.0f, decibels, std::pow (10.0, -6.0 / 20.0) },
+        { &editor->gainOutKnob, 9.0f, decibels, std::pow (10.0, 6.0 / 20.0) },
+        { &editor->gainOutKnob, -200.0f, decibels, 1.0e-5 },
+    };
+    for (const auto& c : cases)
+    {
+        editor->applyTypedValue (c.typed, c.target, c.range);
+        EXPECT_NEAR (c.target->getValue(), c.expected, 1.0e-4) << c.typed;
+    }
+    runMessageLoop (20);
+    EXPECT_NEAR (processor->knobs[0]->get(), 1.0f, 1.0e-6f);
+}
+
 TEST_F (EditorWindow, MetersFollowTheLevels)
 {
     editor->refresh();

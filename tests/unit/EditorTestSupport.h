@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "common/DisplayLock.h"
 #include "common/MessageLoop.h"
 #include "editor/QuarnAudioProcessorEditor.h"
 
@@ -43,6 +44,7 @@ protected:
 
     void showOnDesktop()
     {
+        displayLock = std::make_unique<DisplayLock>();
         window.setTopLeftPosition (0, 0);
         window.addAndMakeVisible (*editor);
         window.childBoundsChanged (editor.get());
@@ -92,6 +94,7 @@ protected:
     }
 
     std::unique_ptr<quarn::QuarnAudioProcessor> processor;
+    std::unique_ptr<DisplayLock> displayLock; // declared first: released after the window has gone
     HostWindow window;
     std::unique_ptr<quarn::QuarnAudioProcessorEditor> editor;
     juce::int64 time = juce::Time::currentTimeMillis();
