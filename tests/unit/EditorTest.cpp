@@ -85,7 +85,9 @@ TEST_F (EditorScales, UntrustedScalesAreLimited)
     EXPECT_EQ (editor->guiScaleBox.getSelectedId(), 4);
 
     // A bad value in the settings file opens the editor at a sane scale.
-    quarn::UserSettings::getInstance().setValue ("gui-scale", 0.01);
+    quarn::UserSettings::closeFiles();
+    ASSERT_TRUE (quarn::UserSettings::getUserFile().replaceWithText (
+        R"(<PROPERTIES><VALUE name="gui-scale" val="0.01"/></PROPERTIES>)"));
     editor = std::make_unique<QuarnAudioProcessorEditor> (*processor);
     EXPECT_EQ (editor->getGuiScale(), 0.5f);
 }
@@ -169,7 +171,11 @@ TEST_F (EditorWindow, PresetsAndCreditsPagesWidenTheNarrowWindow)
                                                         : static_cast<juce::Component&> (editor->creditsOverlay);
         EXPECT_TRUE (overlay.isVisible());
         EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
-        click (overlay); // a click outside the page closes it
+        // A click beside the page closes it.
+        const auto corner = window.getLocalPoint (&overlay, juce::Point<float> (5.0f, 5.0f));
+        send (*window.getPeer(), corner, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        send (*window.getPeer(), corner, {});
+        runMessageLoop (10);
         EXPECT_FALSE (overlay.isVisible());
     }
 }
