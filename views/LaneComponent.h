@@ -128,6 +128,8 @@ public:
 
     /** The lane menu: built by fillLaneMenu, its result run by performLaneMenuCommand. */
     void fillLaneMenu (juce::PopupMenu& menu);
+    /** The same with the clipboard text that decides whether "PASTE" is enabled. */
+    void fillLaneMenu (juce::PopupMenu& menu, const juce::String& clipboardText);
     /** Builds the lane menu, shows it asynchronously and runs the chosen item
         if this row still exists then. */
     void showLaneMenuAsync();
@@ -146,8 +148,9 @@ public:
     StepsComponent& getSteps() noexcept { return steps; }
     Label& getTitleLabel() noexcept { return title; }
     const std::set<StepsComponent*>& getAttachedSteps() const noexcept { return attachedSteps; }
-    juce::Colour getColour() const noexcept { return colour; }
-    void setColour (juce::Colour c) noexcept { colour = c; }
+    /** The row's colour, set by the sequencer view; nothing draws it. */
+    juce::Colour getRowColour() const noexcept { return colour; }
+    void setRowColour (juce::Colour c) noexcept { colour = c; }
 
     //==============================================================================
     void paint (juce::Graphics&) override {}

@@ -40,9 +40,10 @@ const juce::StringArray& arpeggioNames()
 
 const juce::StringArray& scaleNames()
 {
-    static const juce::StringArray names{ "MAJOR",          "MINOR",          "HARMONIC MIN", "MELODIC MIN", "DORIAN",
-                                          "PHRYGIAN",       "LYDIAN",         "MIXOLYDIAN",   "LOCRIAN",     "PENTATONIC MAJ",
-                                          "PENTATONIC MIN", "PENTATONIC YO", "OKINAWAN" };
+    static const juce::StringArray names{ "MAJOR",   "MINOR",          "HARMONIC MIN",   "MELODIC MIN",
+                                          "DORIAN",  "PHRYGIAN",       "LYDIAN",         "MIXOLYDIAN",
+                                          "LOCRIAN", "PENTATONIC MAJ", "PENTATONIC MIN", "PENTATONIC YO",
+                                          "OKINAWAN" };
     return names;
 }
 

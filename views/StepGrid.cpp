@@ -21,34 +21,38 @@ float valueAtY (float y, float barAreaHeight, bool bipolar) noexcept
     return juce::jlimit (bipolar ? -1.0f : 0.0f, 1.0f, v);
 }
 
-std::vector<StepValue> valuesAlongStroke (juce::Point<float> a, juce::Point<float> b, float barAreaHeight,
-                                          bool bipolar)
+std::vector<StepValue> valuesAlongStroke (juce::Point<float> a, juce::Point<float> b, float barAreaHeight, bool bipolar)
 {
     std::vector<StepValue> result;
 
     if (!(barAreaHeight > 0.0f) || !a.isFinite() || !b.isFinite())
         return result;
 
-    const auto left = a.x <= b.x ? a : b;
-    const auto right = a.x <= b.x ? b : a;
-    const auto heightAt = [&] (float x) {
-        return right.x == left.x ? left.y : left.y + (x - left.x) / (right.x - left.x) * (right.y - left.y);
-    };
+    // Ordered by x; at equal x the stroke's end counts as the left point, so a
+    // vertical drag within one column sets the height the mouse is at.
+    const auto left = a.x < b.x ? a : b;
+    const auto right = a.x < b.x ? b : a;
+    const auto heightAt = [&] (float x)
+    { return right.x == left.x ? left.y : left.y + (x - left.x) / (right.x - left.x) * (right.y - left.y); };
 
+    // Each pitch moves exactly one column on; counting columns instead of
+    // dividing an accumulated x keeps rounding from skipping or repeating one.
+    const auto columnOf = [] (float x) { return (int)juce::jlimit (-1.0e6f, 1.0e6f, std::floor (x / columnPitch)); };
+    const int firstStep = columnOf (left.x);
     int lastStep = -1;
-    for (float x = left.x; x <= right.x; x += columnPitch)
+    for (int step = juce::jmax (0, firstStep); step < numSteps; ++step)
     {
-        const int step = (int)std::floor (x / columnPitch);
-        if (step >= 0 && step < numSteps)
-        {
-            result.push_back ({ step, valueAtY (heightAt (x), barAreaHeight, bipolar) });
-            lastStep = step;
-        }
+        const float x = left.x + (float)(step - firstStep) * columnPitch;
+        if (!(x <= right.x))
+            break;
+
+        result.push_back ({ step, valueAtY (heightAt (x), barAreaHeight, bipolar) });
+        lastStep = step;
     }
 
     // Stepping by whole columns from the left point can stop short of the
     // right point's column; the stroke still ends there.
-    const int endStep = (int)std::floor (right.x / columnPitch);
+    const int endStep = columnOf (right.x);
     if (endStep != lastStep && endStep >= 0 && endStep < numSteps)
         result.push_back ({ endStep, valueAtY (right.y, barAreaHeight, bipolar) });
 

@@ -38,6 +38,7 @@ public:
     public:
         explicit Label (StepsComponent& owner);
         void paint (juce::Graphics&) override;
+        void resized() override;
 
         int step = 0;
         float value = 0.0f;
