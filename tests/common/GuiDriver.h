@@ -5,25 +5,15 @@
 // included), tracks enter and exit, and delivers presses, drags and wheel
 // moves with the keyboard modifiers held. Needs a display (Xvfb in CI).
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "common/GuiTestSupport.h"
 
-namespace juce
-{
-// JUCE's own one-step message dispatch (juce_events), used by its run loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zelt::test
 {
 
-/** Delivers every message that is already waiting (async updates, callAsync). */
-inline void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
+/** Like Mouse, for any window (an editor included), with keyboard modifiers
+    held through presses and drags, and wheel turns. */
 class GuiDriver
 {
 public:

@@ -387,7 +387,7 @@ TEST (SequencerModel, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessageThread)
     ASSERT_EQ (sequencer.getNumLanes(), 2);
     EXPECT_TRUE (announcements.events.empty());
 
-    dispatchPendingMessages();
+    pumpMessages();
 
     std::vector<std::string> expected;
     for (int i = 0; i < 9; ++i)
@@ -403,6 +403,6 @@ TEST (SequencerModel, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessageThread)
     ParameterLane* added = nullptr;
     std::thread ([&] { added = sequencer.addLane(); }).join();
     sequencer.removeLane (*added);
-    dispatchPendingMessages();
+    pumpMessages();
     EXPECT_EQ (announcements.events, std::vector<std::string>{ "removed 10" });
 }

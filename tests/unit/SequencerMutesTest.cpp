@@ -1,7 +1,6 @@
-#include "TestSupport.h"
+#include "EditorTestSupport.h"
 #include "common/GuiDriver.h"
 
-#include "editor/QuarnAudioProcessorEditor.h"
 #include "views/SequencerMutesComponent.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +14,16 @@ using zelt::test::GuiDriver;
 namespace
 {
 
-/** A processor with its editor open on the desktop, holding a mutes row where
-    the editor places it. */
-struct MutesRow : ::testing::Test
+/** The editor's own mutes row, in the editor on the desktop. */
+struct MutesRow : zelt::test::EditorFixture
 {
     MutesRow()
     {
-        editor.reset (processor->createEditorIfNeeded());
-        editor->setSize (913, 346);
-        row = std::make_unique<SequencerMutesComponent> (dynamic_cast<quarn::QuarnAudioProcessorEditor&> (*editor),
-                                                         sequencer());
-        editor->addAndMakeVisible (*row);
-        row->setBounds (407, 67, 477, 12);
+        showOnDesktop();
         driver = std::make_unique<GuiDriver> (*editor);
     }
 
-    ~MutesRow() override
-    {
-        driver.reset();
-        row.reset();
-        editor.reset();
-    }
+    ~MutesRow() override { driver.reset(); }
 
     quarn::Sequencer& sequencer() { return processor->getSequencer(); }
 
@@ -65,9 +53,7 @@ struct MutesRow : ::testing::Test
                    SequencerMutesComponent::frameBounds (sequencer().getOffset(), sequencer().getLength(), 12));
     }
 
-    std::unique_ptr<quarn::QuarnAudioProcessor> processor = zelt::test::makePreparedProcessor();
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<SequencerMutesComponent> row;
+    SequencerMutesComponent* row = &editor->sequencerMutes;
     std::unique_ptr<GuiDriver> driver;
 };
 
@@ -169,7 +155,7 @@ TEST_F (MutesRow, TheFrameFollowsRangeChangesFromElsewhere)
             sequencer().setStepMute (3, true);
         })
         .join();
-    zelt::test::dispatchPendingMessages();
+    zelt::test::pumpMessages();
     expectFrameShowsRange();
     EXPECT_EQ (row->getRangeFrame().getX(), 148); // int(10 x 14.85)
 }
