@@ -264,7 +264,10 @@ void controlsSheet (Sheet& sheet)
                 toggle.setState (juce::Button::buttonOver);
 
             if (state == 2)
+            {
+                toggle.setVisible (true); // a hidden button takes no press
                 toggle.mouseDown (leftPress (toggle));
+            }
 
             const char* names[] = { "off", "hover", "pressed", "on", "on hover" };
             sheet.cell (shot (toggle, s), state == 0 ? juce::String (use.image) + " off" : juce::String (names[state]));
@@ -614,6 +617,26 @@ int main (int argc, char** argv)
                 std::cerr << "cannot write " << file.getFullPathName() << "\n";
                 return 1;
             }
+
+            std::cout << file.getFullPathName() << "\n";
+        }
+
+        // The 100 % controls three times enlarged, pixel for pixel, to judge
+        // their edges and one-pixel lines.
+        if (scale == 1)
+        {
+            const auto controls = outputs[1].second;
+            const auto area = controls.getBounds().getIntersection ({ 0, 0, 520, 330 });
+            juce::Image magnified (juce::Image::ARGB, area.getWidth() * 3, area.getHeight() * 3, true);
+            {
+                juce::Graphics g (magnified);
+                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                g.drawImageTransformed (controls.getClippedImage (area), juce::AffineTransform::scale (3.0f));
+            }
+            const auto file = folder.getChildFile ("controls-100-magnified.png");
+
+            if (!write (magnified, file))
+                return 1;
 
             std::cout << file.getFullPathName() << "\n";
         }
