@@ -50,6 +50,8 @@ public:
         /** Back to rest: the title text shown, the buttons hidden. */
         void showTitle();
         bool isShowingButtons() const noexcept { return !titleText.isVisible(); }
+        /** The flag the row was built with, kept for the view. */
+        bool getFlag() const noexcept { return flag; }
 
         void resized() override;
         void mouseMove (const juce::MouseEvent&) override;

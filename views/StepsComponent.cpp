@@ -46,8 +46,8 @@ void StepsComponent::Label::paint (juce::Graphics& g)
     g.drawText ("#" + juce::String (step + 1), area, juce::Justification::centredLeft, false);
 
     if (getCurrentTextEditor() == nullptr)
-        if (auto* row = owner.getLane())
-            g.drawText ("  " + juce::String (row->getStepValueText (value)), area, juce::Justification::centredRight,
+        if (auto* laneRow = owner.getLane())
+            g.drawText ("  " + juce::String (laneRow->getStepValueText (value)), area, juce::Justification::centredRight,
                         false);
 }
 
@@ -157,6 +157,25 @@ void StepsComponent::updatePlayPosition()
         step = readPlayStep();
     }
     setPlayStep (step);
+}
+
+void StepsComponent::updatePlayPositions (QuarnAudioProcessor& p, const std::vector<StepsComponent*>& rows)
+{
+    std::vector<std::pair<StepsComponent*, int>> steps;
+    steps.reserve (rows.size());
+
+    for (auto* r : rows)
+        if (r != nullptr && r->isShowing())
+            steps.push_back ({ r, -1 });
+
+    {
+        const juce::ScopedLock lock (p.getCallbackLock());
+        for (auto& s : steps)
+            s.second = s.first->readPlayStep();
+    }
+
+    for (auto& s : steps)
+        s.first->setPlayStep (s.second);
 }
 
 void StepsComponent::setPlayStep (int step)

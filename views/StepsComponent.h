@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 namespace quarn
 {
@@ -62,6 +63,10 @@ public:
     /** Reads the step to show as playing, under the callback lock, and repaints
         the number cells that changed once the lock is released. */
     void updatePlayPosition();
+    /** The editor's timer tick: reads the play step of every one of the rows
+        that is showing, under one hold of the callback lock, and repaints the
+        cells that changed once the lock is released. */
+    static void updatePlayPositions (QuarnAudioProcessor& processor, const std::vector<StepsComponent*>& rows);
     /** The step to show as playing (-1: none); the caller holds the callback lock. */
     int readPlayStep() const noexcept;
     /** Shows a step as playing (-1: none), repainting only the cells that change. */

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "common/GuiTestSupport.h"
 
 #include "views/LaneEdits.h"
 #include "views/ParameterLaneComponent.h"
@@ -10,23 +11,12 @@
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// The platform's message pump: runs one pending message, if any.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 using namespace quarn;
 
 namespace
 {
 
-void pumpMessages()
-{
-    for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+using zelt::test::pumpMessages;
 
 /** The sequencer view as a row sees it. */
 struct FakeView : LaneRowOwner
@@ -615,7 +605,59 @@ TEST_F (LaneRows, ThePlayPositionShowsOnlyWhileRunning)
     EXPECT_EQ (detailed->getPlayStep(), lane (2).getCurrentStep());
     EXPECT_GE (detailed->getPlayStep(), 0);
 
+    // One tick for several rows: the hidden ones are left as they were.
+    rowB->setVisible (false);
+    StepsComponent::updatePlayPositions (*processor, { &rowA->getSteps(), &rowB->getSteps(), nullptr });
+    EXPECT_EQ (rowA->getSteps().getPlayStep(), lane (2).getCurrentStep());
+    EXPECT_EQ (rowB->getSteps().getPlayStep(), -1);
+    rowB->setVisible (true);
+    StepsComponent::updatePlayPositions (*processor, { &rowB->getSteps() });
+    EXPECT_EQ (rowB->getSteps().getPlayStep(), lane (3).getCurrentStep());
+
     processor->setRunState (1);
     detailed->updatePlayPosition();
     EXPECT_EQ (detailed->getPlayStep(), -1);
+}
+TEST_F (LaneRows, BarsAndNumbersShowRangeMutesAndPolarity)
+{
+    rowA->attachSteps (*detailed);
+    auto& l = lane (2);
+    l.setOffset (8);
+    l.setLength (8);
+    l.setStepMute (10, true);
+    processor->getSequencer().setStepMute (20, true);
+    for (int i = 0; i < 32; ++i)
+        l.setStepValue (i, 1.0f);
+
+    const juce::Colour active (0xFF4EA2FF), inactive (0xFF606060);
+    const auto barPixel = [&] (const juce::Image& image, int step, int y)
+    { return image.getPixelAt ((int)((float)step * 14.85f) + 7, y); };
+    const auto hasNumber = [&] (const juce::Image& image, int step)
+    {
+        for (int y = 101; y < 113; ++y)
+            for (int x = 0; x < 13; ++x)
+                if (image.getPixelAt ((int)((float)step * 14.85f) + x, y).getBrightness() > 0.3f)
+                    return true;
+        return false;
+    };
+
+    auto image = zelt::test::snapshot (*detailed);
+    for (int step : { 0, 7, 16, 31, 10, 20 })
+        EXPECT_EQ (barPixel (image, step, 90), inactive) << step;
+    for (int step : { 8, 9, 11, 15 })
+        EXPECT_EQ (barPixel (image, step, 90), active) << step;
+    EXPECT_TRUE (hasNumber (image, 10));
+    EXPECT_FALSE (hasNumber (image, 20)); // muted by the sequence: no number
+    EXPECT_TRUE (hasNumber (image, 21));
+
+    // A bipolar lane draws from the centre: up for positive, down for negative.
+    l.setDestination (static_cast<ModulationParameter*> (nullptr));
+    l.bipolar = true;
+    l.setStepValue (8, -0.5f);
+    l.setStepValue (9, 0.5f);
+    image = zelt::test::snapshot (*detailed);
+    EXPECT_EQ (barPixel (image, 8, 60), active);
+    EXPECT_NE (barPixel (image, 8, 40), active);
+    EXPECT_EQ (barPixel (image, 9, 40), active);
+    EXPECT_NE (barPixel (image, 9, 60), active);
 }
