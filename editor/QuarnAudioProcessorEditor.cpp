@@ -31,8 +31,7 @@ constexpr int numMacroKnobs = 6;
 bool sameScale (float a, float b)
 {
     const auto difference = std::abs (a - b);
-    return difference <= juce::jmax (a, b) * std::ldexp (1.0f, -23)
-           || difference < std::numeric_limits<float>::min();
+    return difference <= juce::jmax (a, b) * std::ldexp (1.0f, -23) || difference < std::numeric_limits<float>::min();
 }
 
 /** The host's display scale, from outside: 1 when it is no positive number. */
@@ -49,13 +48,10 @@ void setImage (Control& control, const void* data, int size)
 } // namespace
 
 QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      processor (p),
-      sequencerComponent (*this, p.getSequencer()),
-      sequencerMutes (*this, p.getSequencer()),
-      presetsOverlay (p.getPresetRegistry()),
-      effectsPanel (*this, { &p.getEffect (0), &p.getEffect (1), &p.getEffect (2), &p.getEffect (3),
-                             &p.getEffect (4), &p.getEffect (5) }),
+    : juce::AudioProcessorEditor (p), processor (p), sequencerComponent (*this, p.getSequencer()),
+      sequencerMutes (*this, p.getSequencer()), presetsOverlay (p.getPresetRegistry()),
+      effectsPanel (*this, { &p.getEffect (0), &p.getEffect (1), &p.getEffect (2), &p.getEffect (3), &p.getEffect (4),
+                             &p.getEffect (5) }),
       creditsOverlay (p)
 {
     auto& state = processor.getValueTreeState();
@@ -111,7 +107,8 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
     swingBox.suffix = "%";
     swingBox.valueChanged();
 
-    variationAttachment = std::make_unique<SliderAttachment> (state, processor.sequencerVariation->paramID, variationBox);
+    variationAttachment =
+        std::make_unique<SliderAttachment> (state, processor.sequencerVariation->paramID, variationBox);
     addAndMakeVisible (variationBox);
 
     bpmAttachment = std::make_unique<SliderAttachment> (state, "bpm", bpmBox);
@@ -240,6 +237,9 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
         processor.setSequencerVisible (true);
     };
 
+    updateMeter (0, leftMeter, leftLevelLabel, leftLevelDb);
+    updateMeter (1, rightMeter, rightLevelLabel, rightLevelDb);
+
     startTimer (timerIntervalMs);
     setSize (wideWidth, editorHeight);
     sequencerVisibilityChanged (processor.isSequencerVisible());
@@ -281,8 +281,9 @@ void QuarnAudioProcessorEditor::applyScale() { juce::AudioProcessorEditor::setSc
 //==============================================================================
 void QuarnAudioProcessorEditor::loadImages (bool use200)
 {
-#define ZELT_IMAGE(name) (use200 ? BinaryData::name##_200_png : BinaryData::name##_100_png),                       \
-                         (use200 ? BinaryData::name##_200_pngSize : BinaryData::name##_100_pngSize)
+#define ZELT_IMAGE(name)                                                                                               \
+    (use200 ? BinaryData::name##_200_png : BinaryData::name##_100_png),                                                \
+        (use200 ? BinaryData::name##_200_pngSize : BinaryData::name##_100_pngSize)
 
     setImage (runToggle, ZELT_IMAGE (Switch));
     setImage (syncToggle, ZELT_IMAGE (Switch));
@@ -381,8 +382,8 @@ void QuarnAudioProcessorEditor::resized()
     creditsOverlay.setBounds (getLocalBounds());
     tooltip.setSize (56, 25);
 
-    for (auto* arrow : { &previousSequencerPresetButton, &nextSequencerPresetButton, &previousPresetButton,
-                         &nextPresetButton })
+    for (auto* arrow :
+         { &previousSequencerPresetButton, &nextSequencerPresetButton, &previousPresetButton, &nextPresetButton })
         arrow->setImageInsets (arrowInsets);
 }
 
@@ -465,12 +466,13 @@ void QuarnAudioProcessorEditor::handleResetMenuResult (int result)
 void QuarnAudioProcessorEditor::confirmSequencerReset()
 {
     const auto area = resetButton.getScreenBounds().translated (0, -10);
-    createResetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&resetButton).withTargetScreenArea (area),
-                                     [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
-                                     {
-                                         if (auto* editor = safe.getComponent())
-                                             editor->handleResetMenuResult (result);
-                                     });
+    createResetMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&resetButton).withTargetScreenArea (area),
+        [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
+        {
+            if (auto* editor = safe.getComponent())
+                editor->handleResetMenuResult (result);
+        });
 }
 
 juce::PopupMenu QuarnAudioProcessorEditor::createSequencerPresetMenu()
@@ -512,15 +514,14 @@ void QuarnAudioProcessorEditor::handleSequencerPresetMenuResult (int result)
 
 void QuarnAudioProcessorEditor::showSequencerPresetMenu()
 {
-    createSequencerPresetMenu().showMenuAsync (
-        juce::PopupMenu::Options()
-            .withTargetComponent (&sequencerPresetLabel)
-            .withTargetScreenArea (sequencerPresetLabel.getScreenBounds()),
-        [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
-        {
-            if (auto* editor = safe.getComponent())
-                editor->handleSequencerPresetMenuResult (result);
-        });
+    createSequencerPresetMenu().showMenuAsync (juce::PopupMenu::Options()
+                                                   .withTargetComponent (&sequencerPresetLabel)
+                                                   .withTargetScreenArea (sequencerPresetLabel.getScreenBounds()),
+                                               [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
+                                               {
+                                                   if (auto* editor = safe.getComponent())
+                                                       editor->handleSequencerPresetMenuResult (result);
+                                               });
 }
 
 //==============================================================================
@@ -541,14 +542,10 @@ void QuarnAudioProcessorEditor::updateMeter (int channel, LevelMeterBar& bar, ju
     const auto db = (level < meterFloorLevel || !std::isfinite (level)) ? meterFloorDb : 20.0f * std::log10 (level);
     lastDb = db;
 
-    juce::String text;
-    if (db <= meterFloorDb)
-        text = "-inf";
-    else if (db > -10.0f && db < 10.0f)
-        text = juce::String ((double)db, 1);
-    else
-        text = juce::String ((int)db);
-    label.setText (text + "dB", juce::dontSendNotification);
+    juce::String text ("-inf");
+    if (db > meterFloorDb)
+        text = ((db > -10.0f && db < 10.0f) ? juce::String ((double)db, 1) : juce::String ((int)db)) + "dB";
+    label.setText (text, juce::dontSendNotification);
 
     const auto width = (double)bar.getWidth();
     if (width <= 0.0)
@@ -622,8 +619,14 @@ void QuarnAudioProcessorEditor::bypassChanged (bool bypassed)
 
 void QuarnAudioProcessorEditor::sequencerVisibilityChanged (bool visible)
 {
-    callOnMessageThread (*this, [visible] (QuarnAudioProcessorEditor& e)
-                         { e.setSize (visible ? wideWidth : narrowWidth, editorHeight); });
+    callOnMessageThread (*this,
+                         [visible] (QuarnAudioProcessorEditor& e)
+                         {
+                             // The reset button straddles the narrow window's edge: half a
+                             // button would still open its menu there.
+                             e.resetButton.setVisible (visible);
+                             e.setSize (visible ? wideWidth : narrowWidth, editorHeight);
+                         });
 }
 
 void QuarnAudioProcessorEditor::presetSelected (const std::string&, const std::string& preset)

@@ -85,8 +85,8 @@ public:
     juce::PopupMenu createSequencerPresetMenu();
     void handleSequencerPresetMenuResult (int result);
 
-    static constexpr int defaultSequencerPresetId = 10000, saveSequencerPresetId = 10001,
-                         loadSequencerPresetId = 10002, maxListedSequencerPresets = 9999;
+    static constexpr int defaultSequencerPresetId = 10000, saveSequencerPresetId = 10001, loadSequencerPresetId = 10002,
+                         maxListedSequencerPresets = 9999;
 
     /** One tick of the refresh timer: meters, knobs that follow their
         modulation, play positions. */

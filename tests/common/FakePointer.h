@@ -3,6 +3,10 @@
 // Clicks at a point of the X screen as a user would, through the XTEST
 // extension, so that a test can press a button inside a plug-in's own window.
 // The libraries are looked up at run time; without them available() is false.
+// While one exists it holds the display lock, so no other test's window is in
+// the way of its clicks.
+
+#include "common/DisplayLock.h"
 
 #include <dlfcn.h>
 
@@ -23,8 +27,8 @@ public:
         flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
         motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
         button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
-        if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr
-            && button != nullptr)
+        if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr &&
+            button != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -48,6 +52,7 @@ public:
     }
 
 private:
+    DisplayLock lock;
     using OpenDisplay = void* (*)(const char*);
     using CloseDisplay = int (*) (void*);
     using Flush = int (*) (void*);

@@ -24,6 +24,15 @@ inline void runMessageLoop (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+/** Delivers messages for about milliseconds ms as a host's loop does, waiting
+    for each (no polling), so that the thread's CPU time is the work done. */
+inline void runBlockingMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 /** Delivers messages until done() holds or timeoutMs have passed; returns done(). */
 inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 5000)
 {

@@ -361,7 +361,7 @@ TEST_P (HostTest, EditorOpensScalesResizesAndClosesWhileAudioRuns)
     for (const int scale : { 1, 2 })
     {
         SCOPED_TRACE ("host scale " + std::to_string (scale));
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorAndMakeActive());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->setScaleFactor ((float)scale);
         editor->setTopLeftPosition (40, 40);
@@ -373,8 +373,8 @@ TEST_P (HostTest, EditorOpensScalesResizesAndClosesWhileAudioRuns)
             return zelt::test::runMessageLoopUntil (
                 [&]
                 {
-                    return std::abs (editor->getWidth() - width * scale) <= scale
-                           && std::abs (editor->getHeight() - 346 * scale) <= scale;
+                    return std::abs (editor->getWidth() - width * scale) <= scale &&
+                           std::abs (editor->getHeight() - 346 * scale) <= scale;
                 });
         };
         const auto clickSequencerTab = [&]

@@ -66,8 +66,13 @@ TEST_F (EditorScales, EachItemScalesTheWindowAndIsSaved)
 TEST_F (EditorScales, UntrustedScalesAreLimited)
 {
     const std::pair<float, float> cases[] = {
-        { std::numeric_limits<float>::quiet_NaN(), 1.0f }, { std::numeric_limits<float>::infinity(), 1.0f },
-        { 0.0f, 1.0f }, { -2.0f, 1.0f }, { 0.2f, 0.5f }, { 7.0f, 2.0f }, { 1.3f, 1.3f },
+        { std::numeric_limits<float>::quiet_NaN(), 1.0f },
+        { std::numeric_limits<float>::infinity(), 1.0f },
+        { 0.0f, 1.0f },
+        { -2.0f, 1.0f },
+        { 0.2f, 0.5f },
+        { 7.0f, 2.0f },
+        { 1.3f, 1.3f },
     };
     for (auto [given, expected] : cases)
     {
@@ -174,12 +179,14 @@ TEST_F (EditorWindow, SwitchesAndButtonsDriveTheModels)
     showOnDesktop();
     auto& sequencer = processor->getSequencer();
 
-    click (editor->runToggle);
-    EXPECT_EQ (processor->getRunState(), 2);
-    click (editor->runToggle, true); // the right button does nothing
-    EXPECT_EQ (processor->getRunState(), 2);
+    ASSERT_EQ (processor->getRunState(), 2); // the default state runs
+    EXPECT_TRUE (editor->runToggle.getToggleState());
     click (editor->runToggle);
     EXPECT_EQ (processor->getRunState(), 1);
+    click (editor->runToggle, true); // the right button does nothing
+    EXPECT_EQ (processor->getRunState(), 1);
+    click (editor->runToggle);
+    EXPECT_EQ (processor->getRunState(), 2);
 
     click (editor->powerToggle);
     EXPECT_TRUE (processor->isBypassed());
@@ -189,6 +196,8 @@ TEST_F (EditorWindow, SwitchesAndButtonsDriveTheModels)
     const bool synced = processor->syncToHost->get();
     click (editor->syncToggle);
     EXPECT_NE (processor->syncToHost->get(), synced);
+    render (2); // the clock reports the change, the processor passes it on its timer
+    zelt::test::runMessageLoopUntil ([&] { return editor->bpmBox.isEnabled() == synced; }, 1000);
     EXPECT_EQ (editor->bpmBox.isEnabled(), synced) << "the tempo box is off while synced";
 
     click (editor->lockToggle);
@@ -349,6 +358,7 @@ TEST_F (EditorWindow, MetersFollowTheLevels)
 {
     editor->refresh();
     EXPECT_EQ (editor->leftLevelLabel.getText(), "-inf");
+    EXPECT_EQ (editor->leftLevelDb, -60.0f);
     EXPECT_EQ (editor->leftMeter.getLevel(), 0);
 
     juce::AudioBuffer<float> buffer (2, 512);

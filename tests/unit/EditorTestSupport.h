@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "common/DisplayLock.h"
 #include "common/MessageLoop.h"
 #include "editor/QuarnAudioProcessorEditor.h"
 
@@ -8,6 +9,19 @@
 
 namespace zelt::test
 {
+
+/** A window that holds an editor as a plug-in host's does: it takes the
+    size of the editor's scaled bounds whenever they change. */
+class HostWindow : public juce::Component
+{
+public:
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child != nullptr)
+            setSize (getLocalArea (child, child->getLocalBounds()).getRight(),
+                     getLocalArea (child, child->getLocalBounds()).getBottom());
+    }
+};
 
 /** A prepared processor with its editor, optionally on the desktop so that
     mouse events reach the controls through the window as a user's do. */
@@ -22,6 +36,7 @@ protected:
 
     ~EditorFixture() override
     {
+        window.removeFromDesktop();
         editor.reset();
         processor.reset();
         quarn::Sequencer::getDesktopPresetFile().deleteFile();
@@ -29,21 +44,28 @@ protected:
 
     void showOnDesktop()
     {
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        displayLock = std::make_unique<DisplayLock>();
+        window.setTopLeftPosition (0, 0);
+        window.addAndMakeVisible (*editor);
+        window.childBoundsChanged (editor.get());
+        window.addToDesktop (0);
+        window.setVisible (true);
         runMessageLoop (50);
+        // The first press on a new window only brings the mouse to it.
+        click (editor->sequencerPresetLabel, true);
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoop (20);
     }
 
     /** Moves the mouse onto a control of the editor on the desktop, presses
         and releases a button there. */
     void click (juce::Component& c, bool rightButton = false)
     {
-        auto* peer = editor->getPeer();
+        auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr) << "the editor is not on the desktop";
-        const auto at = editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat()
-                        * editor->getTransform().getScaleFactor();
-        const auto button = rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+        const auto at = window.getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat());
+        const auto button =
+            rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
         send (*peer, at, {});
         send (*peer, at, juce::ModifierKeys (button));
         send (*peer, at, {});
@@ -72,6 +94,8 @@ protected:
     }
 
     std::unique_ptr<quarn::QuarnAudioProcessor> processor;
+    std::unique_ptr<DisplayLock> displayLock; // declared first: released after the window has gone
+    HostWindow window;
     std::unique_ptr<quarn::QuarnAudioProcessorEditor> editor;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
