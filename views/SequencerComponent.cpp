@@ -89,10 +89,13 @@ void SequencerComponent::toggleLanePresets (LaneComponent* row)
 
 void SequencerComponent::updatePlayPosition()
 {
+    // Every row's own steps row, then the detailed one, under one hold of the lock.
+    playRows.clear();
     for (auto& r : parameterRows)
-        r->updatePlayPosition();
+        playRows.push_back (&r->getSteps());
+    playRows.push_back (&detailedSteps);
 
-    detailedSteps.updatePlayPosition();
+    StepsComponent::updatePlayPositions (sequencer.getProcessor(), playRows);
 }
 
 //==============================================================================

@@ -70,6 +70,7 @@ private:
     LaneComponent* selectedRow = nullptr;
     LaneComponent* shapesRow = nullptr;
     LanePresetsComponent laneShapes;
+    std::vector<StepsComponent*> playRows; // kept to spare an allocation per tick
 
     JUCE_DECLARE_NON_COPYABLE (SequencerComponent)
 };

@@ -295,6 +295,24 @@ TEST_F (SequencerView, TheWheelScrollsEveryRowIntoViewWhenMoreLanesThanFit)
     EXPECT_EQ (viewport.getViewPositionY(), 0);
 }
 
+TEST_F (SequencerView, PlayPositionReachesEveryRowAndTheDetailedSteps)
+{
+    clickSelect (1);
+    processor->setRunState (2);
+    render (40); // about 0.43 s at 48 kHz: a few steps in
+
+    view.updatePlayPosition();
+    const int playing = sequencer().getLane (1).getCurrentStep();
+    ASSERT_GT (playing, 0);
+    EXPECT_EQ (view.getDetailedSteps().getPlayStep(), playing);
+    for (int i = 0; i < view.getNumRows(); ++i)
+        EXPECT_EQ (row (i).getSteps().getPlayStep(), sequencer().getLane (i).getCurrentStep()) << i;
+
+    processor->setRunState (1);
+    view.updatePlayPosition();
+    EXPECT_EQ (view.getDetailedSteps().getPlayStep(), -1);
+}
+
 // Pictures of the panel under the build folder, to be looked at: a selected
 // row in the detailed steps, then the shapes grid open for a bipolar row.
 TEST_F (SequencerView, SnapshotsAt100And200Percent)
