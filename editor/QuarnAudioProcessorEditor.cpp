@@ -88,6 +88,9 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
                 setGuiScale (item.scale);
     };
 
+    tooltip.onValueEntered = [this] (float typed, juce::Slider* target, const juce::NormalisableRange<float>& range)
+    { applyTypedValue (typed, target, range); };
+
     addAndMakeVisible (sequencerComponent);
 
     addAndMakeVisible (runToggle);
@@ -424,6 +427,19 @@ void QuarnAudioProcessorEditor::showControlTooltip (juce::Slider& control)
     const auto scale = guiScale * hostScale;
     tooltip.setCentrePosition ((int)((float)offset.x / scale) + control.getWidth() / 2,
                                (int)((float)offset.y / scale) + control.getHeight());
+}
+
+void QuarnAudioProcessorEditor::applyTypedValue (float typed, juce::Slider* target,
+                                                 const juce::NormalisableRange<float>& range)
+{
+    if (target == nullptr || !std::isfinite (typed))
+        return;
+    const auto v = typed < range.start ? range.start : juce::jmin (typed, juce::jmax (range.end, range.start));
+    // The gains are typed in dB; everything else in the units of its display range.
+    const auto x =
+        (target == &gainInKnob || target == &gainOutKnob) ? std::pow (10.0f, v / 20.0f) : range.convertTo0to1 (v);
+    // Asynchronously: the attachment writes the parameter on the message thread's next turn.
+    target->setValue ((double)x, juce::sendNotificationAsync);
 }
 
 void QuarnAudioProcessorEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)

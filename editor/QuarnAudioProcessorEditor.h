@@ -74,6 +74,8 @@ public:
 
     /** Places the value tooltip under a slider. */
     void showControlTooltip (juce::Slider& control);
+    /** A value typed into the tooltip, in the units of its display range, set on its control. */
+    void applyTypedValue (float typed, juce::Slider* target, const juce::NormalisableRange<float>& displayRange);
 
     // Menus are shown asynchronously: one function builds each, another handles
     // its result.
