@@ -5,6 +5,8 @@
 #include "core/QuarnAudioProcessor.h"
 #include "core/XmlInput.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +19,14 @@ namespace quarn
 {
 namespace
 {
+/** Listeners hear of lanes added and removed on the message thread; with no
+    message manager (a command-line tool) whatever thread this is will do. */
+bool isOnMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
 /** x wrapped into 0 <= x < span (span > 0). */
 double wrapPosition (double x, double span) noexcept
 {
@@ -138,7 +148,29 @@ Sequencer::Sequencer (QuarnAudioProcessor& owner) : processor (owner), noteLanes
     scanSequencerPresets();
 }
 
-Sequencer::~Sequencer() { removeAllLanes(); }
+Sequencer::~Sequencer()
+{
+    announcements.reset(); // announcements still on their way find nobody
+    removeAllLanes();
+}
+
+void Sequencer::announceOnMessageThread (std::function<void()> announcement)
+{
+    std::weak_ptr<bool> target = announcements;
+    juce::MessageManager::callAsync (
+        [target, announcement = std::move (announcement)]
+        {
+            if (target.lock() != nullptr)
+                announcement();
+        });
+}
+
+bool Sequencer::isLaneAlive (const ParameterLane* lane) const
+{
+    const juce::ScopedLock lock (processor.getCallbackLock());
+    auto is = [lane] (auto& l) { return l.get() == lane; };
+    return std::any_of (lanes.begin(), lanes.end(), is) || std::any_of (retiredLanes.begin(), retiredLanes.end(), is);
+}
 
 //==============================================================================
 ParameterLane& Sequencer::getLane (int index) const
@@ -165,7 +197,17 @@ ParameterLane* Sequencer::addLane()
         lanes.push_back (std::move (lane));
     }
 
-    notify ([raw] (Listener& l) { l.laneAdded (raw); });
+    if (isOnMessageThread())
+        notify ([raw] (Listener& l) { l.laneAdded (raw); });
+    else
+        announceOnMessageThread (
+            [this, raw]
+            {
+                // Removed again on the message thread meanwhile: nothing to announce.
+                if (isLaneAlive (raw))
+                    notify ([raw] (Listener& l) { l.laneAdded (raw); });
+            });
+
     return raw;
 }
 
@@ -178,7 +220,10 @@ void Sequencer::removeLane (ParameterLane& lane)
         return;
 
     auto* destination = lane.getDestination();
-    notify ([&lane] (Listener& l) { l.laneRemoved (lane); });
+    const bool onMessageThread = isOnMessageThread();
+
+    if (onMessageThread)
+        notify ([&lane] (Listener& l) { l.laneRemoved (lane); });
 
     std::unique_ptr<ParameterLane> removed;
     bool stillModulated = false;
@@ -211,7 +256,38 @@ void Sequencer::removeLane (ParameterLane& lane)
         }
     }
 
-    removed.reset();
+    if (onMessageThread)
+    {
+        removed.reset();
+    }
+    else
+    {
+        // Views on the message thread may still be showing the lane: it stays
+        // alive, out of the sequence, until its removal has been announced there.
+        auto* raw = removed.get();
+        {
+            const juce::ScopedLock lock (processor.getCallbackLock());
+            retiredLanes.push_back (std::move (removed));
+        }
+
+        announceOnMessageThread (
+            [this, raw]
+            {
+                notify ([raw] (Listener& l) { l.laneRemoved (*raw); });
+
+                std::unique_ptr<ParameterLane> gone;
+                {
+                    const juce::ScopedLock lock (processor.getCallbackLock());
+                    const auto it = std::find_if (retiredLanes.begin(), retiredLanes.end(),
+                                                  [raw] (auto& l) { return l.get() == raw; });
+                    if (it != retiredLanes.end())
+                    {
+                        gone = std::move (*it);
+                        retiredLanes.erase (it);
+                    }
+                }
+            });
+    }
 
     if (destination != nullptr && !stillModulated)
         notify ([destination] (Listener& l) { l.parameterUnmodulated (destination); });

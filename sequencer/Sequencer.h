@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,10 @@ public:
     /** Lanes beyond this many in a stored sequence are not read. */
     static constexpr int maxLanes = 64;
 
+    /** Lanes added and removed are announced on the message thread: at once
+        when the change is made there, else as soon as the message thread gets
+        to it (a lane removed elsewhere stays alive until then). The other
+        changes are announced on the thread that makes them. */
     class Listener
     {
     public:
@@ -181,6 +186,10 @@ private:
     void laneDestinationAssigned (ParameterLane&, ModulationParameter*) override;
     void laneDestinationRemoved (ParameterLane&, ModulationParameter*) override;
 
+    void announceOnMessageThread (std::function<void()> announcement);
+    /** In the sequence, or removed and not yet announced. */
+    bool isLaneAlive (const ParameterLane* lane) const;
+
     int countLanesWithDestination (const ModulationParameter* parameter) const noexcept;
     void updateStepRate() noexcept;
     void advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept;
@@ -211,6 +220,8 @@ private:
     double samplesPerStep = 0.0;
 
     std::vector<std::unique_ptr<ParameterLane>> lanes;
+    std::vector<std::unique_ptr<ParameterLane>> retiredLanes; // removed off the message thread, not yet announced
+    std::shared_ptr<bool> announcements = std::make_shared<bool> (true);
     std::array<std::atomic<bool>, numSteps> stepMutes{};
     std::atomic<int> offset{ 0 }, length{ numSteps };
     NoteLanes noteLanes;

@@ -1,31 +1,78 @@
 #pragma once
 
+#include "editor/ScrollingVerticalStack.h"
+#include "sequencer/Sequencer.h"
+#include "views/LanePresetsComponent.h"
+#include "views/LaneRowOwner.h"
+#include "views/ParameterLaneComponent.h"
+#include "views/StepsComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
 
 namespace quarn
 {
 
 class QuarnAudioProcessorEditor;
-class Sequencer;
 
-/** The sequencer panel: lane rows, the detailed steps editor and the lane
-    shapes. For now an empty panel over the background. */
-class SequencerComponent : public juce::Component
+/** The sequencer panel: one 26-pixel row per parameter lane, stacked and
+    scrolled by the wheel when there are more than fit, the detailed steps row
+    that edits the selected row over the stack, and the lane-shapes grid that
+    opens over the same area for one row.
+
+    It keeps the rows in step with the sequencer's lanes, which it hears of on
+    the message thread (Sequencer::Listener), and tracks the selected row and
+    the row whose shapes are open. */
+class SequencerComponent : public juce::Component, public LaneRowOwner, public Sequencer::Listener
 {
 public:
-    SequencerComponent (QuarnAudioProcessorEditor& owner, Sequencer& model) : editor (owner), sequencer (model)
-    {
-        setInterceptsMouseClicks (false, true);
-    }
+    static constexpr int rowHeight = 26;
 
-    /** Called by the editor's timer: moves the play-position highlights. */
-    void updatePlayPosition() {}
+    SequencerComponent (QuarnAudioProcessorEditor& editor, Sequencer& sequencer);
+    ~SequencerComponent() override;
+
+    //==============================================================================
+    bool hasSelectedLane() const override { return selectedRow != nullptr; }
+    /** Makes row the one the detailed steps row edits (null: none). Choosing a
+        row closes the shapes grid. */
+    void setSelectedLane (LaneComponent* row) override;
+    /** Opens the shapes grid for row, closes it when it is already open for
+        row, or closes it (null). */
+    void toggleLanePresets (LaneComponent* row) override;
+    std::array<float, 32> getLaneShape (int index, bool bipolar) const override;
+
+    /** Play position of every row's own steps row, then of the detailed one. */
+    void updatePlayPosition();
+
+    //==============================================================================
+    int getNumRows() const noexcept { return (int)parameterRows.size(); }
+    ParameterLaneComponent* getRow (int index) const noexcept;
+    LaneComponent* getSelectedLane() const noexcept { return selectedRow; }
+    LaneComponent* getShapesRow() const noexcept { return shapesRow; }
+    StepsComponent& getDetailedSteps() noexcept { return detailedSteps; }
+    LanePresetsComponent& getLaneShapes() noexcept { return laneShapes; }
+    zu::ScrollingVerticalStack& getLaneStack() noexcept { return laneStack; }
+
+    //==============================================================================
+    void resized() override;
+
+    void laneAdded (ParameterLane* lane) override;
+    void laneRemoved (ParameterLane& lane) override;
 
 private:
-    [[maybe_unused]] QuarnAudioProcessorEditor& editor;
-    [[maybe_unused]] Sequencer& sequencer;
+    QuarnAudioProcessorEditor& editor;
+    Sequencer& sequencer;
+    std::vector<std::unique_ptr<ParameterLaneComponent>> parameterRows;
+    zu::ScrollingVerticalStack laneStack;
+    StepsComponent detailedSteps;
+    LaneComponent* selectedRow = nullptr;
+    LaneComponent* shapesRow = nullptr;
+    LanePresetsComponent laneShapes;
+    std::vector<StepsComponent*> playRows; // kept to spare an allocation per tick
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerComponent)
+    JUCE_DECLARE_NON_COPYABLE (SequencerComponent)
 };
 
 } // namespace quarn

@@ -1,6 +1,9 @@
 #include "SequencerTestSupport.h"
+#include "common/GuiDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace zelt::test;
 using quarn::ModulationParameter;
@@ -348,4 +351,58 @@ TEST (SequencerModel, DefaultShapeIsARampOrZerosByTheSetting)
         EXPECT_FLOAT_EQ (lane.getStepValue (31), ramp ? 1.0f : 0.0f);
         EXPECT_FLOAT_EQ (lane.getStepValue (1), ramp ? 1.0f / 31.0f : 0.0f);
     }
+}
+
+TEST (SequencerModel, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessageThread)
+{
+    auto processor = makePreparedProcessor();
+    auto& sequencer = processor->getSequencer();
+
+    // Records each announcement and reads the announced lane, as a view does.
+    struct Announcements : Sequencer::Listener
+    {
+        explicit Announcements (Sequencer& s) : sequencer (s) { sequencer.addListener (this); }
+        ~Announcements() override { sequencer.removeListener (this); }
+        void laneAdded (ParameterLane* lane) override { note ("added", *lane); }
+        void laneRemoved (ParameterLane& lane) override { note ("removed", lane); }
+        void note (const std::string& what, ParameterLane& lane)
+        {
+            onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+            events.push_back (what + " " + std::to_string (lane.getRate()));
+        }
+        Sequencer& sequencer;
+        std::vector<std::string> events;
+        bool onMessageThread = true;
+    } announcements (sequencer);
+
+    for (int i = 0; i < sequencer.getNumLanes(); ++i)
+        sequencer.getLane (i).setRate (i);
+
+    const auto preset = parse (R"(<sequencer offset="0" length="32">
+        <parameter rate="20"/><parameter rate="21"/></sequencer>)");
+
+    std::thread ([&] { sequencer.loadFromXml (*preset); }).join();
+
+    // The sequence itself changed at once; nothing was announced yet.
+    ASSERT_EQ (sequencer.getNumLanes(), 2);
+    EXPECT_TRUE (announcements.events.empty());
+
+    pumpMessages();
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < 9; ++i)
+        expected.push_back ("removed " + std::to_string (i)); // still whole when announced
+    expected.push_back ("added 20");
+    expected.push_back ("added 21");
+    EXPECT_EQ (announcements.events, expected);
+    EXPECT_TRUE (announcements.onMessageThread);
+
+    // A lane added elsewhere and removed on the message thread before the
+    // announcement arrives is never announced.
+    announcements.events.clear();
+    ParameterLane* added = nullptr;
+    std::thread ([&] { added = sequencer.addLane(); }).join();
+    sequencer.removeLane (*added);
+    pumpMessages();
+    EXPECT_EQ (announcements.events, std::vector<std::string>{ "removed 10" });
 }

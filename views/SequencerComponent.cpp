@@ -1,0 +1,148 @@
+#include "views/SequencerComponent.h"
+
+#include "views/LanePresetShapes.h"
+
+#include <algorithm>
+
+namespace quarn
+{
+
+SequencerComponent::SequencerComponent (QuarnAudioProcessorEditor& e, Sequencer& s)
+    : editor (e), sequencer (s), detailedSteps (s.getProcessor(), true), laneShapes (*this)
+{
+    sequencer.addListener (this);
+
+    // No scroll bars, but the wheel still scrolls a stack taller than the panel.
+    laneStack.getViewport().setScrollBarsShown (false, false, true, false);
+
+    setSelectedLane (nullptr);
+    toggleLanePresets (nullptr);
+
+    for (int i = 0; i < sequencer.getNumLanes(); ++i)
+        laneAdded (sequencer.getParameterLane (i));
+
+    addAndMakeVisible (laneStack);
+    addChildComponent (detailedSteps);
+    addChildComponent (laneShapes);
+}
+
+SequencerComponent::~SequencerComponent()
+{
+    sequencer.removeListener (this);
+    laneShapes.setTargetLane (nullptr);
+
+    if (selectedRow != nullptr)
+        selectedRow->detachSteps (detailedSteps);
+
+    laneStack.removeAllComponents();
+}
+
+ParameterLaneComponent* SequencerComponent::getRow (int index) const noexcept
+{
+    return index >= 0 && index < getNumRows() ? parameterRows[(size_t)index].get() : nullptr;
+}
+
+std::array<float, 32> SequencerComponent::getLaneShape (int index, bool bipolar) const
+{
+    return getLanePresetShape (index, bipolar);
+}
+
+//==============================================================================
+void SequencerComponent::setSelectedLane (LaneComponent* row)
+{
+    if (selectedRow != nullptr)
+        selectedRow->detachSteps (detailedSteps);
+
+    selectedRow = row;
+
+    if (row != nullptr)
+    {
+        // The grid gives way to the detailed steps, and forgets its row: the
+        // next shapes click, on any row, opens it again at once.
+        toggleLanePresets (nullptr);
+        detailedSteps.setVisible (true);
+        row->attachSteps (detailedSteps);
+    }
+    else
+    {
+        detailedSteps.setVisible (false);
+    }
+
+    for (auto& r : parameterRows)
+        r->selectionChanged (row);
+}
+
+void SequencerComponent::toggleLanePresets (LaneComponent* row)
+{
+    LaneComponent* target = row != nullptr && row != shapesRow ? row : nullptr;
+
+    laneShapes.setVisible (target != nullptr);
+    laneShapes.setTargetLane (target);
+    shapesRow = target;
+
+    for (auto& r : parameterRows)
+    {
+        r->getTitleLabel().setSelected (r.get() == shapesRow);
+        r->getTitleLabel().repaint();
+    }
+}
+
+void SequencerComponent::updatePlayPosition()
+{
+    // Every row's own steps row, then the detailed one, under one hold of the lock.
+    playRows.clear();
+    for (auto& r : parameterRows)
+        playRows.push_back (&r->getSteps());
+    playRows.push_back (&detailedSteps);
+
+    StepsComponent::updatePlayPositions (sequencer.getProcessor(), playRows);
+}
+
+//==============================================================================
+void SequencerComponent::resized()
+{
+    laneStack.setBounds (getLocalBounds());
+
+    for (auto& r : parameterRows)
+        r->setSize (r->getWidth(), rowHeight);
+
+    detailedSteps.setBounds (63, 3, getWidth() - 63, getHeight());
+    laneShapes.setBounds (detailedSteps.getBounds());
+}
+
+void SequencerComponent::laneAdded (ParameterLane* lane)
+{
+    const auto shown = std::any_of (parameterRows.begin(), parameterRows.end(),
+                                    [lane] (auto& r) { return &r->getParameterLane() == lane; });
+    if (lane == nullptr || shown)
+        return;
+
+    auto row = std::make_unique<ParameterLaneComponent> (*this, *lane);
+    row->setSize (laneStack.getStack().getWidth(), rowHeight);
+
+    if (sequencer.areParameterLanesVisible())
+        laneStack.insertComponent (row.get(), laneStack.getNumComponents(), true);
+
+    parameterRows.push_back (std::move (row));
+
+    if (selectedRow != nullptr)
+        setSelectedLane (parameterRows.back().get());
+    else
+        parameterRows.back()->selectionChanged (nullptr);
+}
+
+void SequencerComponent::laneRemoved (ParameterLane& lane)
+{
+    setSelectedLane (nullptr);
+    toggleLanePresets (nullptr);
+
+    const auto it = std::find_if (parameterRows.begin(), parameterRows.end(),
+                                  [&lane] (auto& r) { return &r->getParameterLane() == &lane; });
+    if (it == parameterRows.end())
+        return;
+
+    laneStack.removeComponent (it->get());
+    parameterRows.erase (it);
+}
+
+} // namespace quarn
