@@ -82,10 +82,17 @@ void UserSettings::setValue (const char* key, const juce::var& value)
 float UserSettings::getGuiScale()
 {
     const auto scale = static_cast<float> (getInstance().getDoubleValue (guiScaleKey, 1.0));
-    return (std::isfinite (scale) && scale >= 0.5f && scale <= 2.0f) ? scale : 1.0f;
+    return sanitisedGuiScale (scale);
 }
 
-void UserSettings::setGuiScale (float scale) { setValue (guiScaleKey, scale); }
+void UserSettings::setGuiScale (float scale) { setValue (guiScaleKey, sanitisedGuiScale (scale)); }
+
+float UserSettings::sanitisedGuiScale (float scale) noexcept
+{
+    if (!std::isfinite (scale) || scale <= 0.0f)
+        return 1.0f;
+    return juce::jlimit (minGuiScale, maxGuiScale, scale);
+}
 
 bool UserSettings::getUpdateMacrosWithStepValues() { return getInstance().getBoolValue (updateMacrosKey, true); }
 void UserSettings::setUpdateMacrosWithStepValues (bool shouldUpdate) { setValue (updateMacrosKey, shouldUpdate); }

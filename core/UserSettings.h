@@ -23,8 +23,12 @@ public:
     /** The user file, opened on first use; its fallback is the common file. */
     static juce::PropertiesFile& getInstance();
 
+    /** The editor scale, 0.5 to 2 (see sanitisedGuiScale). */
     static float getGuiScale();
     static void setGuiScale (float scale);
+    static constexpr float minGuiScale = 0.5f, maxGuiScale = 2.0f;
+    /** A scale limited to minGuiScale .. maxGuiScale; one that is no positive number gives 1. */
+    static float sanitisedGuiScale (float scale) noexcept;
 
     static bool getUpdateMacrosWithStepValues();
     static void setUpdateMacrosWithStepValues (bool shouldUpdate);

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-dev
   juce-modules-source fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libxtst6
   "$@"
 )
 

@@ -445,9 +445,9 @@ void Sequencer::advanceBlock (const HostTransport& transport, int startSample, i
 
     const bool synced = processor.syncToHost != nullptr && processor.syncToHost->get();
 
-    if (synced != lastHostSync)
+    if ((int)synced != lastHostSync)
     {
-        lastHostSync = synced;
+        lastHostSync = (int)synced;
         processor.postBpmSyncChanged (synced);
     }
 

@@ -200,7 +200,7 @@ private:
     int lastRateIndex = -1;
     int lastSwing = -101;
     std::atomic<double> swingShift{ 0.0 }; // steps the odd steps start late (negative: early)
-    bool lastHostSync = false;
+    int lastHostSync = -1;                 // -1: no block yet, so the first block reports the state
     std::atomic<double> bpm{ 120.0 };
     double lastBpm = -1.0;
     int sampleIndex = 0;

@@ -3,6 +3,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "common/FakePointer.h"
+#include "common/MessageLoop.h"
+#include "common/QuietXErrors.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -324,6 +328,83 @@ void setComponentState (juce::AudioPluginInstance& vst3, const juce::MemoryBlock
     vst3.setStateInformation (hostState.getData(), (int)hostState.getSize());
 }
 
+// The editor as a host shows it: opened while audio runs on another thread, at
+// the host's display scales 1 and 2, made narrow and wide again by clicking the
+// sequencer tab in the plug-in's own window, and closed.
+TEST_P (HostTest, EditorOpensScalesResizesAndClosesWhileAudioRuns)
+{
+    zelt::test::installQuietXErrorHandler();
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    auto instance = load (sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    std::atomic<bool> running{ true };
+    std::atomic<int> blocks{ 0 };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int offset = 0; running; offset += blockSize)
+            {
+                fillSine (buffer, sampleRate, offset);
+                render (*instance, buffer);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+    zelt::test::FakePointer pointer;
+    EXPECT_TRUE (pointer.available()) << "no XTEST: the sequencer tab cannot be clicked";
+
+    for (const int scale : { 1, 2 })
+    {
+        SCOPED_TRACE ("host scale " + std::to_string (scale));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setScaleFactor ((float)scale);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        const auto hasSize = [&] (int width)
+        {
+            return zelt::test::runMessageLoopUntil (
+                [&]
+                {
+                    return std::abs (editor->getWidth() - width * scale) <= scale &&
+                           std::abs (editor->getHeight() - 346 * scale) <= scale;
+                });
+        };
+        const auto clickSequencerTab = [&]
+        {
+            // The tab lies at (310, 150, 20, 100) of the window at 100 %.
+            const auto b = editor->getScreenBounds();
+            pointer.click (b.getX() + 320 * scale, b.getY() + 200 * scale);
+        };
+
+        EXPECT_TRUE (hasSize (913)) << editor->getWidth() << " x " << editor->getHeight();
+        zelt::test::runMessageLoop (300);
+        if (pointer.available())
+        {
+            clickSequencerTab();
+            EXPECT_TRUE (hasSize (346)) << editor->getWidth() << " x " << editor->getHeight();
+            zelt::test::runMessageLoop (200);
+            clickSequencerTab();
+            EXPECT_TRUE (hasSize (913)) << editor->getWidth() << " x " << editor->getHeight();
+        }
+        zelt::test::runMessageLoop (200);
+        editor.reset();
+        zelt::test::runMessageLoop (100);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 20);
+    instance->releaseResources();
+}
+
 TEST (CrossModule, AStateSavedByOneModuleRestoresInTheOther)
 {
     juce::AudioPluginFormatManager formats;
@@ -419,6 +500,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        zelt::test::installQuietXErrorHandler();
         result = RUN_ALL_TESTS();
     }
 

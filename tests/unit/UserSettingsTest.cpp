@@ -85,18 +85,22 @@ TEST_F (SettingsFixture, KeysIgnoreCase)
 
 TEST_F (SettingsFixture, CorruptOrOutOfRangeValuesGiveDefaults)
 {
-    const char* files[] = {
-        "this is not xml <<<",
-        R"(<PROPERTIES><VALUE name="gui-scale" val="37"/></PROPERTIES>)",
-        R"(<PROPERTIES><VALUE name="gui-scale" val="nan"/></PROPERTIES>)",
-        R"(<PROPERTIES><VALUE name="gui-scale" val="0.1"/></PROPERTIES>)",
-        "",
+    // A scale outside 0.5 to 2 is limited to it; one that is no positive number gives 1.
+    const std::pair<const char*, float> files[] = {
+        { "this is not xml <<<", 1.0f },
+        { R"(<PROPERTIES><VALUE name="gui-scale" val="37"/></PROPERTIES>)", 2.0f },
+        { R"(<PROPERTIES><VALUE name="gui-scale" val="nan"/></PROPERTIES>)", 1.0f },
+        { R"(<PROPERTIES><VALUE name="gui-scale" val="inf"/></PROPERTIES>)", 1.0f },
+        { R"(<PROPERTIES><VALUE name="gui-scale" val="0"/></PROPERTIES>)", 1.0f },
+        { R"(<PROPERTIES><VALUE name="gui-scale" val="-1.5"/></PROPERTIES>)", 1.0f },
+        { R"(<PROPERTIES><VALUE name="gui-scale" val="0.1"/></PROPERTIES>)", 0.5f },
+        { "", 1.0f },
     };
-    for (auto* text : files)
+    for (auto& [text, scale] : files)
     {
         clear();
         writeFile (UserSettings::getUserFile(), text);
-        EXPECT_EQ (UserSettings::getGuiScale(), 1.0f) << text;
+        EXPECT_EQ (UserSettings::getGuiScale(), scale) << text;
         EXPECT_TRUE (UserSettings::getUpdateMacrosWithStepValues()) << text;
     }
 }

@@ -1,0 +1,423 @@
+#include "EditorTestSupport.h"
+
+#include "sequencer/ParameterLane.h"
+
+#include <thread>
+
+namespace
+{
+
+using quarn::QuarnAudioProcessorEditor;
+using zelt::test::EditorFixture;
+using zelt::test::runMessageLoop;
+
+struct MenuItemInfo
+{
+    juce::String text;
+    int id;
+    bool enabled, ticked;
+};
+
+std::vector<MenuItemInfo> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuItemInfo> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (!item.isSeparator)
+            items.push_back ({ item.text, item.itemID, item.isEnabled, item.isTicked });
+    }
+    return items;
+}
+
+float transformScale (const juce::Component& c) { return c.getTransform().getScaleFactor(); }
+
+//==============================================================================
+using EditorScales = EditorFixture;
+
+TEST_F (EditorScales, EachItemScalesTheWindowAndIsSaved)
+{
+    EXPECT_EQ (editor->getWidth(), 913);
+    EXPECT_EQ (editor->getHeight(), 346);
+    EXPECT_EQ (editor->guiScaleBox.getSelectedId(), 4);
+    EXPECT_EQ (editor->guiScaleBox.getNumItems(), 9);
+
+    for (const auto& item : QuarnAudioProcessorEditor::scaleItems)
+    {
+        SCOPED_TRACE (item.text);
+        editor->guiScaleBox.setSelectedId (item.id, juce::sendNotificationSync);
+        EXPECT_EQ (editor->getGuiScale(), item.scale);
+        EXPECT_FLOAT_EQ (transformScale (*editor), item.scale);
+        EXPECT_EQ (quarn::UserSettings::getGuiScale(), item.scale);
+        // The layout stays in pixels of the 100 % window.
+        EXPECT_EQ (editor->getBounds().getWidth(), 913);
+        EXPECT_EQ (editor->rateBox.getBounds(), juce::Rectangle<int> (743, 29, 35, 13));
+        EXPECT_EQ (editor->macroKnobs[4]->getBounds(), juce::Rectangle<int> (152, 196, 45, 45));
+    }
+
+    editor->guiScaleBox.setSelectedId (2, juce::sendNotificationSync);
+    editor.reset();
+    editor = std::make_unique<QuarnAudioProcessorEditor> (*processor);
+    EXPECT_EQ (editor->getGuiScale(), 0.75f);
+    EXPECT_EQ (editor->guiScaleBox.getSelectedId(), 2);
+    EXPECT_FLOAT_EQ (transformScale (*editor), 0.75f);
+}
+
+TEST_F (EditorScales, UntrustedScalesAreLimited)
+{
+    const std::pair<float, float> cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 1.0f },
+        { std::numeric_limits<float>::infinity(), 1.0f },
+        { 0.0f, 1.0f },
+        { -2.0f, 1.0f },
+        { 0.2f, 0.5f },
+        { 7.0f, 2.0f },
+        { 1.3f, 1.3f },
+    };
+    for (auto [given, expected] : cases)
+    {
+        editor->guiScaleBox.setSelectedId (4, juce::dontSendNotification);
+        editor->setGuiScale (given);
+        EXPECT_EQ (editor->getGuiScale(), expected) << given;
+        EXPECT_EQ (quarn::UserSettings::getGuiScale(), expected) << given;
+    }
+    // 1.3 is no item: the selection stays.
+    EXPECT_EQ (editor->guiScaleBox.getSelectedId(), 4);
+
+    // A bad value in the settings file opens the editor at a sane scale.
+    quarn::UserSettings::getInstance().setValue ("gui-scale", 0.01);
+    editor = std::make_unique<QuarnAudioProcessorEditor> (*processor);
+    EXPECT_EQ (editor->getGuiScale(), 0.5f);
+}
+
+TEST_F (EditorScales, HostScaleAndGuiScaleMultiply)
+{
+    editor->setGuiScale (0.75f);
+    editor->setScaleFactor (2.0f);
+    EXPECT_FLOAT_EQ (transformScale (*editor), 1.5f);
+    EXPECT_EQ (editor->getGuiScale(), 0.75f); // the user's choice is kept
+    EXPECT_EQ (quarn::UserSettings::getGuiScale(), 0.75f);
+
+    // Drawn through its own transform at 1.5: the 100 % images.
+    showOnDesktop();
+    editor->repaint();
+    runMessageLoop (100);
+    EXPECT_FALSE (editor->isUsing200PercentImages());
+
+    editor->setGuiScale (1.0f);
+    editor->repaint();
+    runMessageLoop (100);
+    EXPECT_TRUE (editor->isUsing200PercentImages());
+    EXPECT_EQ (editor->backgroundWithSequencer.getWidth(), 1826);
+}
+
+TEST_F (EditorScales, ImageSetSwitchesAbovePhysicalScaleOnePointFive)
+{
+    const auto paintAt = [&] (float scale)
+    {
+        juce::Image image (juce::Image::ARGB, 100, 100, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor->paint (g);
+        return editor->isUsing200PercentImages();
+    };
+
+    EXPECT_FALSE (editor->isUsing200PercentImages());
+    EXPECT_FALSE (paintAt (1.5f));
+    EXPECT_EQ (editor->backgroundWithSequencer.getWidth(), 913);
+    EXPECT_TRUE (paintAt (1.5001f));
+    EXPECT_EQ (editor->backgroundWithSequencer.getWidth(), 1826);
+    EXPECT_EQ (editor->backgroundWithoutSequencer.getWidth(), 694);
+    EXPECT_TRUE (paintAt (2.0f));
+    EXPECT_FALSE (paintAt (1.0f));
+    EXPECT_EQ (editor->backgroundWithSequencer.getWidth(), 913);
+}
+
+//==============================================================================
+using EditorWindow = EditorFixture;
+
+TEST_F (EditorWindow, SequencerShownAndHidden)
+{
+    processor->setSequencerVisible (false);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 346, 346));
+    processor->setSequencerVisible (true);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 913, 346));
+
+    showOnDesktop();
+    click (editor->sequencerTabButton);
+    EXPECT_FALSE (processor->isSequencerVisible());
+    EXPECT_EQ (editor->getWidth(), 346);
+    click (editor->sequencerTabButton);
+    EXPECT_EQ (editor->getWidth(), 913);
+
+    // A new editor opens at the processor's width.
+    processor->setSequencerVisible (false);
+    editor = std::make_unique<QuarnAudioProcessorEditor> (*processor);
+    EXPECT_EQ (editor->getWidth(), 346);
+}
+
+TEST_F (EditorWindow, PresetsAndCreditsPagesWidenTheNarrowWindow)
+{
+    showOnDesktop();
+    for (auto* button : { &editor->presetButton, &editor->creditsButton })
+    {
+        processor->setSequencerVisible (false);
+        ASSERT_EQ (editor->getWidth(), 346);
+        click (*button);
+        EXPECT_EQ (editor->getWidth(), 913);
+        auto& overlay = button == &editor->presetButton ? static_cast<juce::Component&> (editor->presetsOverlay)
+                                                        : static_cast<juce::Component&> (editor->creditsOverlay);
+        EXPECT_TRUE (overlay.isVisible());
+        EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
+        click (overlay); // a click outside the page closes it
+        EXPECT_FALSE (overlay.isVisible());
+    }
+}
+
+TEST_F (EditorWindow, SwitchesAndButtonsDriveTheModels)
+{
+    showOnDesktop();
+    auto& sequencer = processor->getSequencer();
+
+    ASSERT_EQ (processor->getRunState(), 2); // the default state runs
+    EXPECT_TRUE (editor->runToggle.getToggleState());
+    click (editor->runToggle);
+    EXPECT_EQ (processor->getRunState(), 1);
+    click (editor->runToggle, true); // the right button does nothing
+    EXPECT_EQ (processor->getRunState(), 1);
+    click (editor->runToggle);
+    EXPECT_EQ (processor->getRunState(), 2);
+
+    click (editor->powerToggle);
+    EXPECT_TRUE (processor->isBypassed());
+    click (editor->powerToggle);
+    EXPECT_FALSE (processor->isBypassed());
+
+    const bool synced = processor->syncToHost->get();
+    click (editor->syncToggle);
+    EXPECT_NE (processor->syncToHost->get(), synced);
+    render (2); // the clock reports the change, the processor passes it on its timer
+    zelt::test::runMessageLoopUntil ([&] { return editor->bpmBox.isEnabled() == synced; }, 1000);
+    EXPECT_EQ (editor->bpmBox.isEnabled(), synced) << "the tempo box is off while synced";
+
+    click (editor->lockToggle);
+    EXPECT_TRUE (sequencer.isSequencerLocked());
+
+    // Randomize unlocks and draws new values for every lane.
+    std::vector<float> before;
+    for (int i = 0; i < sequencer.getNumLanes(); ++i)
+        before.push_back (sequencer.getLane (i).getStepValue (5));
+    click (editor->randomizeButton);
+    EXPECT_FALSE (sequencer.isSequencerLocked());
+    EXPECT_FALSE (editor->lockToggle.getToggleState());
+    int changed = 0;
+    for (int i = 0; i < sequencer.getNumLanes(); ++i)
+        changed += sequencer.getLane (i).getStepValue (5) != before[(size_t)i] ? 1 : 0;
+    EXPECT_GE (changed, sequencer.getNumLanes() - 1);
+
+    click (editor->optionsButton);
+    EXPECT_TRUE (editor->effectsPanel.isVisible());
+    click (editor->optionsButton);
+    EXPECT_FALSE (editor->effectsPanel.isVisible());
+}
+
+TEST_F (EditorWindow, ResetMenu)
+{
+    auto& sequencer = processor->getSequencer();
+    const auto items = itemsOf (editor->createResetMenu());
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].text, "RESET");
+    EXPECT_EQ (items[1].text, "CANCEL");
+
+    sequencer.setOffset (3);
+    for (int dismissedOrCancelled : { 0, 2 })
+    {
+        editor->handleResetMenuResult (dismissedOrCancelled);
+        EXPECT_EQ (sequencer.getOffset(), 3);
+    }
+    editor->handleResetMenuResult (1);
+    EXPECT_EQ (sequencer.getOffset(), 0);
+
+    // Opened for real and left open when the editor goes: the menu closes with it.
+    showOnDesktop();
+    editor->confirmSequencerReset();
+    runMessageLoop (50);
+    EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), true);
+    editor->confirmSequencerReset();
+    runMessageLoop (50);
+    editor.reset();
+    runMessageLoop (50);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+TEST_F (EditorWindow, SequencerPresetMenu)
+{
+    auto& sequencer = processor->getSequencer();
+    EXPECT_EQ (editor->sequencerPresetLabel.getText(), "Default");
+
+    auto items = itemsOf (editor->createSequencerPresetMenu());
+    ASSERT_EQ (items.size(), 3u);
+    EXPECT_EQ (items[0].text, "DEFAULT");
+    EXPECT_TRUE (items[0].ticked);
+    EXPECT_EQ (items[1].text, "SAVE PRESET");
+    EXPECT_EQ (items[2].text, "LOAD PRESET");
+    EXPECT_FALSE (items[2].enabled);
+
+    sequencer.getLane (3).setStepValue (0, 0.25f);
+    editor->handleSequencerPresetMenuResult (QuarnAudioProcessorEditor::saveSequencerPresetId);
+    EXPECT_TRUE (quarn::Sequencer::getDesktopPresetFile().existsAsFile());
+    items = itemsOf (editor->createSequencerPresetMenu());
+    EXPECT_TRUE (items[2].enabled);
+
+    sequencer.getLane (3).setStepValue (0, 0.75f);
+    editor->handleSequencerPresetMenuResult (0);
+    EXPECT_EQ (sequencer.getLane (3).getStepValue (0), 0.75f);
+    editor->handleSequencerPresetMenuResult (QuarnAudioProcessorEditor::loadSequencerPresetId);
+    EXPECT_EQ (sequencer.getLane (3).getStepValue (0), 0.25f);
+
+    // Listed presets, by position; the current one is ticked and named in the label.
+    const auto folder = quarn::sequencerPresetsFolder();
+    folder.createDirectory();
+    sequencer.saveSequencerPresetToDesktop();
+    for (auto* name : { "Alpha.xml", "Beta.xml" })
+        ASSERT_TRUE (quarn::Sequencer::getDesktopPresetFile().copyFileTo (folder.getChildFile (name)));
+    sequencer.scanSequencerPresets();
+    editor->createSequencerPresetMenu();
+    editor->handleSequencerPresetMenuResult (2);
+    EXPECT_EQ (sequencer.getCurrentSequencerPresetName(), "Beta");
+    EXPECT_EQ (editor->sequencerPresetLabel.getText(), "Beta");
+    items = itemsOf (editor->createSequencerPresetMenu());
+    ASSERT_EQ (items.size(), 5u);
+    EXPECT_EQ (items[2].text, "Beta");
+    EXPECT_EQ (items[2].id, 2);
+    EXPECT_TRUE (items[2].ticked);
+    EXPECT_FALSE (items[0].ticked);
+    editor->handleSequencerPresetMenuResult (99); // no such entry
+    EXPECT_EQ (sequencer.getCurrentSequencerPresetName(), "Beta");
+    editor->handleSequencerPresetMenuResult (QuarnAudioProcessorEditor::defaultSequencerPresetId);
+    EXPECT_EQ (editor->sequencerPresetLabel.getText(), "Default");
+    folder.deleteRecursively();
+}
+
+TEST_F (EditorWindow, ProcessorNotificationsUpdateTheControls)
+{
+    processor->setRunState (2);
+    EXPECT_TRUE (editor->runToggle.getToggleState());
+    processor->setRunState (7); // no such state: unchanged
+    EXPECT_TRUE (editor->runToggle.getToggleState());
+    processor->setBypass (true);
+    EXPECT_FALSE (editor->powerToggle.getToggleState());
+    processor->setMacroLabel (2, "WOBBLE");
+    EXPECT_EQ (editor->macroLabels[2]->getText(), "WOBBLE");
+    processor->getSequencer().setSequencerLocked (true);
+    EXPECT_TRUE (editor->lockToggle.getToggleState());
+    EXPECT_EQ (editor->presetLabel.getText(), "Default");
+
+    // Typed into a macro label, the name reaches the processor.
+    editor->macroLabels[0]->setText ("SWEEP", juce::sendNotificationSync);
+    EXPECT_EQ (processor->getMacroLabel (0), "SWEEP");
+
+    // From another thread (a state restored there): the controls change on the message thread.
+    std::thread other ([&] { processor->setBypass (false); });
+    other.join();
+    EXPECT_FALSE (editor->powerToggle.getToggleState());
+    runMessageLoop (50);
+    EXPECT_TRUE (editor->powerToggle.getToggleState());
+}
+
+TEST_F (EditorWindow, KnobsFollowTheirModulationOnlyWhenAsked)
+{
+    auto& sequencer = processor->getSequencer();
+    quarn::ParameterLane* lane = nullptr;
+    for (int i = 0; i < sequencer.getNumLanes(); ++i)
+        if (sequencer.getLane (i).getDestinationID() == "knob1")
+            lane = &sequencer.getLane (i);
+    ASSERT_NE (lane, nullptr);
+    lane->setEnabled (true);
+    for (int step = 0; step < quarn::Lane::numSteps; ++step)
+        lane->setStepValue (step, 0.9f);
+    processor->knobs[0]->setValueNotifyingHost (0.1f);
+    processor->setRunState (2);
+    render (40);
+
+    const auto modulated = processor->getModulationParameter ("knob1").getDisplayValue();
+    ASSERT_GT (modulated, 0.5f);
+
+    processor->setUpdateMacrosWithStepValues (false);
+    editor->refresh();
+    EXPECT_NEAR (editor->macroKnobs[0]->getValue(), 0.1, 1e-6);
+
+    processor->setUpdateMacrosWithStepValues (true);
+    editor->refresh();
+    EXPECT_NEAR (editor->macroKnobs[0]->getValue(), modulated, 1e-6);
+    runMessageLoop (20);
+    EXPECT_NEAR (processor->knobs[0]->get(), 0.1f, 1e-6f) << "following must not write the parameter";
+}
+
+TEST_F (EditorWindow, MetersFollowTheLevels)
+{
+    editor->refresh();
+    EXPECT_EQ (editor->leftLevelLabel.getText(), "-inf");
+    EXPECT_EQ (editor->leftLevelDb, -60.0f);
+    EXPECT_EQ (editor->leftMeter.getLevel(), 0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 200; ++i)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), ch == 0 ? 1.0f : 0.1f, 512);
+        processor->processBlock (buffer, midi);
+    }
+    editor->refresh();
+    EXPECT_TRUE (editor->leftLevelLabel.getText().endsWith ("dB"));
+    EXPECT_GT (editor->leftMeter.getLevel(), editor->rightMeter.getLevel());
+    EXPECT_GT (editor->rightMeter.getLevel(), 0);
+}
+
+//==============================================================================
+// Snapshots of the editor, written under the build folder to be looked at.
+using EditorSnapshots = EditorFixture;
+
+void checkAndSave (const juce::Image& image, int width, int height, const juce::String& name)
+{
+    ASSERT_EQ (image.getWidth(), width) << name;
+    ASSERT_EQ (image.getHeight(), height) << name;
+    int unpainted = 0;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            unpainted += pixels.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
+    EXPECT_EQ (unpainted, 0) << name;
+
+    const auto folder = juce::File (ZELT_SNAPSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+TEST_F (EditorSnapshots, AtEveryScaleAndWithTheSequencerHidden)
+{
+    processor->setMacroLabel (0, "CUTOFF");
+    for (const auto& item : QuarnAudioProcessorEditor::scaleItems)
+    {
+        editor->setGuiScale (item.scale);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, item.scale);
+        checkAndSave (image, juce::roundToInt (913 * item.scale), juce::roundToInt (346 * item.scale),
+                      juce::String ("editor-") + juce::String (juce::roundToInt (item.scale * 100)));
+    }
+
+    processor->setSequencerVisible (false);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        editor->setGuiScale (scale);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        checkAndSave (image, juce::roundToInt (346 * scale), juce::roundToInt (346 * scale),
+                      "editor-narrow-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "common/DisplayLock.h"
+#include "common/MessageLoop.h"
+#include "editor/QuarnAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace zelt::test
+{
+
+/** A window that holds an editor as a plug-in host's does: it takes the
+    size of the editor's scaled bounds whenever they change. */
+class HostWindow : public juce::Component
+{
+public:
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child != nullptr)
+            setSize (getLocalArea (child, child->getLocalBounds()).getRight(),
+                     getLocalArea (child, child->getLocalBounds()).getBottom());
+    }
+};
+
+/** A prepared processor with its editor, optionally on the desktop so that
+    mouse events reach the controls through the window as a user's do. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    EditorFixture() : processor (makePreparedProcessor (48000.0, 512))
+    {
+        quarn::UserSettings::setGuiScale (1.0f);
+        editor = std::make_unique<quarn::QuarnAudioProcessorEditor> (*processor);
+    }
+
+    ~EditorFixture() override
+    {
+        window.removeFromDesktop();
+        editor.reset();
+        processor.reset();
+        quarn::Sequencer::getDesktopPresetFile().deleteFile();
+    }
+
+    void showOnDesktop()
+    {
+        displayLock = std::make_unique<DisplayLock>();
+        window.setTopLeftPosition (0, 0);
+        window.addAndMakeVisible (*editor);
+        window.childBoundsChanged (editor.get());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        runMessageLoop (50);
+        // The first press on a new window only brings the mouse to it.
+        click (editor->sequencerPresetLabel, true);
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoop (20);
+    }
+
+    /** Moves the mouse onto a control of the editor on the desktop, presses
+        and releases a button there. */
+    void click (juce::Component& c, bool rightButton = false)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr) << "the editor is not on the desktop";
+        const auto at = window.getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat());
+        const auto button =
+            rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+        send (*peer, at, {});
+        send (*peer, at, juce::ModifierKeys (button));
+        send (*peer, at, {});
+        send (*peer, at + juce::Point<float> (0.0f, 1000.0f), {}); // away, so the next click is no double click
+        runMessageLoop (10);
+    }
+
+    void send (juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        time += 500; // far enough apart that no two presses count as a double click
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time);
+    }
+
+    /** Renders blocks of silence (the sequencer runs when its run state is on). */
+    void render (int blocks, int blockSize = 512)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+        }
+    }
+
+    std::unique_ptr<quarn::QuarnAudioProcessor> processor;
+    std::unique_ptr<DisplayLock> displayLock; // declared first: released after the window has gone
+    HostWindow window;
+    std::unique_ptr<quarn::QuarnAudioProcessorEditor> editor;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+} // namespace zelt::test
