@@ -35,6 +35,9 @@ void FilmStripToggle::mouseDown (const juce::MouseEvent& e)
     if (!e.mods.isLeftButtonDown())
     {
         leftButtonDown = false;
+        // The click's focus change has already shown the button pressed;
+        // another button than the left one leaves it as it was, under the mouse.
+        setState (juce::Button::buttonOver);
         return;
     }
 
@@ -42,11 +45,19 @@ void FilmStripToggle::mouseDown (const juce::MouseEvent& e)
     juce::Button::mouseDown (e);
 }
 
+void FilmStripToggle::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isLeftButtonDown())
+        juce::Button::mouseDrag (e);
+}
+
 void FilmStripToggle::mouseUp (const juce::MouseEvent& e)
 {
     if (!e.mods.isLeftButtonDown())
         return;
 
+    // Released: a later hold by the keyboard shows the on/off frame.
+    leftButtonDown = false;
     juce::Button::mouseUp (e);
 }
 

@@ -23,6 +23,7 @@ public:
     size_t frameFor (bool highlighted, bool down) const;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
@@ -30,7 +31,7 @@ public:
 
 private:
     FilmStripImage strip;
-    bool leftButtonDown = false;
+    bool leftButtonDown = false; // the left button holds it down
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripToggle)
 };

@@ -218,9 +218,9 @@ void roundSwitch (juce::Graphics& g, int frame)
         g.fillEllipse (bezel.reduced (1.0f));
     }
 
-    if (frame == on)
+    if (frame == on || frame == hovered)
     {
-        g.setColour (accent.withAlpha (0.22f));
+        g.setColour (frame == on ? accent.withAlpha (0.3f) : juce::Colour (0x24FFFFFF));
         g.drawEllipse (juce::Rectangle<float> (19.0f, 19.0f).withCentre (c), 1.2f);
     }
 
@@ -232,7 +232,7 @@ void roundSwitch (juce::Graphics& g, int frame)
         softShadow (g, c.translated (0.0f, 0.8f), 8.0f, 1.4f, 0.6f);
 
     {
-        const auto bright = frame == hovered ? 0.12f : 0.0f;
+        const auto bright = frame == hovered ? 0.25f : 0.0f;
         auto top = juce::Colour (down ? 0xFF3A3A3A : 0xFF5E5E5E).brighter (bright);
         auto bottom = juce::Colour (down ? 0xFF2C2C2C : 0xFF2A2A2A).brighter (bright);
         g.setGradientFill (
@@ -252,7 +252,7 @@ void roundSwitch (juce::Graphics& g, int frame)
 
     if (frame == on || frame == pressed)
     {
-        const auto strength = frame == on ? 1.0f : 0.55f;
+        const auto strength = frame == on ? 1.0f : 0.7f;
         juce::ColourGradient glow (accent.withAlpha (0.45f * strength), capCentre.x, capCentre.y,
                                    accent.withAlpha (0.0f), capCentre.x + 6.5f, capCentre.y, true);
         g.setGradientFill (glow);
@@ -549,28 +549,21 @@ void leftColumn (juce::Graphics& g)
     caption (g, "L", { 100.0f, 20.0f, 10.0f, 10.0f }, juce::Justification::centred, 7.5f);
     caption (g, "R", { 100.0f, 44.0f, 10.0f, 10.0f }, juce::Justification::centred, 7.5f);
 
-    // dB ticks between the bars, where the meters light them.
+    // dB ticks between the bars, where the meters light -60, -40, -30, -20,
+    // -10, -6, -3 and 0 dB; the longer ones at -30, -10 and 0.
+    for (const auto [pixels, major] : { std::pair<int, bool>{ 0, false },
+                                        { 9, false },
+                                        { 24, true },
+                                        { 46, false },
+                                        { 79, true },
+                                        { 94, false },
+                                        { 107, false },
+                                        { 120, true } })
     {
-        struct Mark
-        {
-            int pixels;
-            const char* text;
-        };
-
-        const Mark marks[] = { { 0, "60" }, { 24, "30" }, { 46, "20" }, { 79, "10" },
-                               { 94, "6" }, { 107, "3" }, { 120, "0" } };
-
-        for (const auto& m : marks)
-        {
-            const auto x = 112.0f + (float)m.pixels;
-            g.setColour (juce::Colour (0xFF6E6E6E));
-            g.fillRect (juce::Rectangle<float> (x, 34.0f, 1.0f, 1.0f));
-            g.fillRect (juce::Rectangle<float> (x, 39.0f, 1.0f, 1.0f));
-            g.setColour (juce::Colour (0xFF7E7E7E));
-            g.setFont (boldFont (5.5f));
-            g.drawText (m.text, juce::Rectangle<float> (x - 8.0f, 33.5f, 17.0f, 6.0f), juce::Justification::centred,
-                        false);
-        }
+        const auto x = 112.0f + (float)pixels;
+        g.setColour (juce::Colour (major ? 0xFF8A8A8A : 0xFF626262));
+        g.fillRect (juce::Rectangle<float> (x, 34.0f, 1.0f, major ? 2.0f : 1.0f));
+        g.fillRect (juce::Rectangle<float> (x, major ? 38.0f : 39.0f, 1.0f, major ? 2.0f : 1.0f));
     }
 
     // Preset row: power, and the display with the preset's name between its arrows.
@@ -631,7 +624,8 @@ void leftColumn (juce::Graphics& g)
 
 void sequencerSide (juce::Graphics& g)
 {
-    verticalGroove (g, 345.0f, 8.0f, 338.0f);
+    // The edge of the left column, below the reset switch that straddles it.
+    verticalGroove (g, 345.0f, 62.0f, 338.0f);
 
     // Row of the sequencer's own controls; every caption on one line.
     const float captionY = 48.0f;
@@ -662,7 +656,6 @@ void sequencerSide (juce::Graphics& g)
 
     // Randomize and lock, the mutes row, and the lanes below.
     well (g, { 353.0f, 64.0f, 33.0f, 18.0f }, 3.0f, juce::Colour (0xFF222222));
-    caption (g, "MUTE", { 387.0f, 69.0f, 19.0f, 8.0f }, juce::Justification::centred, 5.5f);
     well (g, { 405.0f, 65.0f, 481.0f, 16.0f }, 2.0f, juce::Colour (0xFF0A0A0A));
     well (g, { 342.0f, 87.0f, 545.0f, 243.0f }, 3.0f, juce::Colour (0xFF0A0A0A));
 

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "common/GuiTestSupport.h"
 #include "common/QuietXErrors.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     zelt::test::TemporaryHome home; // no test touches the real home or /opt
+    zelt::test::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     zelt::test::installQuietXErrorHandler(); // editors open windows under Xvfb
     return RUN_ALL_TESTS();
