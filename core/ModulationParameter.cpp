@@ -130,7 +130,10 @@ bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
 
     if (!modulated)
     {
-        heldTarget = parameter->get();
+        // A host may send a value that is not a number: the last good one holds.
+        if (const auto value = parameter->get(); std::isfinite (value))
+            heldTarget = value;
+
         fill (targetBuffer, targetHolds, heldTarget, numSamples);
     }
     else if (firstPoint < 0 || firstPoint >= numSamples)
@@ -216,6 +219,11 @@ void ModulationParameter::finishBlock (int numSamples) noexcept
         // about 1e-6 below), which would keep int() mappings such as int (17 x) from ever reaching
         // their last entry. Once within a hair of the target, settle on it exactly.
         const float lastTarget = targetBuffer[(size_t)numSamples - 1];
+
+        // No glide keeps a state that is not a number: it would never leave it.
+        if (!std::isfinite (smoother1) || !std::isfinite (smoother2))
+            smoother1 = smoother2 = lastTarget;
+
         const float settleDistance = 1.0e-5f * std::max (1.0f, std::abs (lastTarget));
         if (std::abs (lastTarget - smoother1) <= settleDistance)
         {

@@ -1,6 +1,7 @@
 #include "core/QuarnAudioProcessor.h"
 
 #include "core/HostBlock.h"
+#include "core/SafeFileWriter.h"
 #include "core/UserSettings.h"
 #include "core/XmlInput.h"
 #include "editor/QuarnAudioProcessorEditor.h"
@@ -667,24 +668,8 @@ bool QuarnAudioProcessor::savePreset (const juce::File& file)
     if (file.isDirectory() || !folder.isDirectory())
         return false;
 
-    // Written beside the target under a hidden name, then moved over it in one
-    // step: a failure at any point leaves the folder as it was.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk())
-            return false;
-
-        createXml()->writeTo (out, juce::XmlElement::TextFormat()); // encoding "UTF-8", no DTD
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.getFile().replaceFileIn (file);
+    // A failure at any point leaves the folder as it was.
+    return SafeFileWriter::writeXml (file, *createXml(), SafeFileWriter::Mode::replaceExisting);
 }
 
 void QuarnAudioProcessor::resetToDefault()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
 namespace quarn
 {
@@ -10,8 +10,12 @@ namespace quarn
 
     They live in an XML property file "Zelt.xml" in the user's "Tolvane/Zelt"
     data folder. A file of the same name in the common data folder is read as a
-    fallback for keys that the user file lacks and is never written. One store
-    exists per loaded module; every call comes from the message thread. */
+    fallback for keys that the user file lacks and is never written. Keys ignore
+    case. Both files are read with the plug-in's own bounded XML reader: a
+    damaged file gives the defaults. One store exists per loaded module, shared
+    by its instances; every call may come from any thread. A setter writes the
+    user file at once (as a whole, see SafeFileWriter) and returns false when
+    that failed; the new value holds for this session either way. */
 class UserSettings
 {
 public:
@@ -20,26 +24,23 @@ public:
     static constexpr const char* defaultLaneIsRampKey = "default-param-lane-is-ramp";
     static constexpr const char* clickStepNumberMutesKey = "click-step-number-mutes-step";
 
-    /** The user file, opened on first use; its fallback is the common file. */
-    static juce::PropertiesFile& getInstance();
-
     /** The editor scale, 0.5 to 2 (see sanitisedGuiScale). */
     static float getGuiScale();
-    static void setGuiScale (float scale);
+    static bool setGuiScale (float scale);
     static constexpr float minGuiScale = 0.5f, maxGuiScale = 2.0f;
     /** A scale limited to minGuiScale .. maxGuiScale; one that is no positive number gives 1. */
     static float sanitisedGuiScale (float scale) noexcept;
 
     static bool getUpdateMacrosWithStepValues();
-    static void setUpdateMacrosWithStepValues (bool shouldUpdate);
+    static bool setUpdateMacrosWithStepValues (bool shouldUpdate);
 
     static bool getDefaultParamLaneIsRamp();
-    static void setDefaultParamLaneIsRamp (bool isRamp);
+    static bool setDefaultParamLaneIsRamp (bool isRamp);
 
     static bool getClickStepNumberMutesStep();
-    static void setClickStepNumberMutesStep (bool mutes);
+    static bool setClickStepNumberMutesStep (bool mutes);
 
-    /** Writes pending changes and releases both files; the next call reopens them. */
+    /** Forgets what was read; the next call reads both files again. */
     static void closeFiles();
 
     /** The two files' locations. */
@@ -47,7 +48,8 @@ public:
     static juce::File getCommonFile();
 
 private:
-    static void setValue (const char* key, const juce::var& value);
+    static juce::String getValue (const char* key);
+    static bool setValue (const char* key, const juce::String& value);
 };
 
 } // namespace quarn

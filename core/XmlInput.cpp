@@ -37,7 +37,6 @@ public:
             return {};
 
         std::unique_ptr<juce::XmlElement> root;
-        std::vector<juce::XmlElement*> open;
 
         // The start tag of the root element.
         {
@@ -49,7 +48,7 @@ public:
             root = std::move (element);
             if (empty)
                 return root;
-            open.push_back (root.get());
+            open.push_back ({ root.get(), {} });
         }
 
         while (!open.empty())
@@ -59,7 +58,7 @@ public:
 
             if (*p != '<')
             {
-                if (!readText (*open.back()))
+                if (!readText())
                     return {};
                 continue;
             }
@@ -75,8 +74,9 @@ public:
                 const char* close = find (start, "]]>");
                 if (close == nullptr)
                     return {};
-                open.back()->addChildElement (
-                    juce::XmlElement::createTextElement (juce::String::fromUTF8 (start, (int)(close - start))));
+                if (!addChild (std::unique_ptr<juce::XmlElement> (
+                        juce::XmlElement::createTextElement (juce::String::fromUTF8 (start, (int)(close - start))))))
+                    return {};
                 p = close + 3;
             }
             else if (startsWith ("<!"))
@@ -94,13 +94,13 @@ public:
                 const char* nameStart = p;
                 while (p < end && isNameChar (*p))
                     ++p;
-                if (open.back()->getTagName() != (juce::String::fromUTF8 (nameStart, (int)(p - nameStart))))
+                if (open.back().element->getTagName() != (juce::String::fromUTF8 (nameStart, (int)(p - nameStart))))
                     return {};
                 skipBlanks();
                 if (p >= end || *p != '>')
                     return {};
                 ++p;
-                open.pop_back();
+                close();
             }
             else
             {
@@ -110,13 +110,14 @@ public:
                     return {};
 
                 auto* raw = element.get();
-                open.back()->addChildElement (element.release());
+                if (!addChild (std::move (element)))
+                    return {};
 
                 if (!empty)
                 {
                     if ((int)open.size() >= XmlInput::maxDepth)
                         return {};
-                    open.push_back (raw);
+                    open.push_back ({ raw, {} });
                 }
             }
         }
@@ -125,8 +126,39 @@ public:
     }
 
 private:
+    /** An element whose end tag has not been read yet, and its children so far. */
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
     const char* p;
     const char* end;
+    std::vector<OpenElement> open;
+    size_t nodes = 1; // the root
+
+    /** Counts a node (an element, a text or an attribute) against the document's bound. */
+    bool countNode() noexcept { return ++nodes <= XmlInput::maxNodes; }
+
+    /** Keeps a child of the innermost open element; it is attached when that element closes. */
+    bool addChild (std::unique_ptr<juce::XmlElement> child)
+    {
+        if (!countNode())
+            return false;
+        open.back().children.push_back (std::move (child));
+        return true;
+    }
+
+    /** Attaches the innermost open element's children and closes it. Appending walks the whole
+        child list each time, prepending does not: the children go in from the last. */
+    void close()
+    {
+        auto& closing = open.back();
+        for (auto it = closing.children.rbegin(); it != closing.children.rend(); ++it)
+            closing.element->prependChildElement (it->release());
+        open.pop_back();
+    }
 
     bool startsWith (const char* s) const noexcept
     {
@@ -204,6 +236,7 @@ private:
             return {};
 
         auto element = std::make_unique<juce::XmlElement> (name);
+        int attributes = 0;
 
         for (;;)
         {
@@ -236,6 +269,10 @@ private:
             if (attributeName.isEmpty())
                 return {};
 
+            // Setting an attribute walks the element's attributes: their number stays small.
+            if (++attributes > XmlInput::maxAttributesPerElement || !countNode())
+                return {};
+
             skipBlanks();
             if (p >= end || *p != '=')
                 return {};
@@ -260,7 +297,7 @@ private:
     }
 
     /** Character data up to the next '<', as one text element unless it is all blanks. */
-    bool readText (juce::XmlElement& parent)
+    bool readText()
     {
         const char* start = p;
         const char* stop = static_cast<const char*> (std::memchr (p, '<', (size_t)(end - p)));
@@ -273,7 +310,7 @@ private:
         p = stop;
 
         if (text.containsNonWhitespaceChars())
-            parent.addChildElement (juce::XmlElement::createTextElement (text));
+            return addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (text)));
         return true;
     }
 

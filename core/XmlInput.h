@@ -16,14 +16,21 @@ namespace quarn
     Nothing here trusts its input. The parser is our own and iterative, so no
     document can exhaust the stack: a document that is not well-formed, holds a
     document type declaration, an unknown entity or a mismatched end tag, nests
-    deeper than maxDepth or is not valid text gives no element at all. A number
-    that is not plain decimal text gives no value. */
+    deeper than maxDepth, holds more than maxNodes elements and attributes or an
+    element with more than maxAttributesPerElement attributes, or is not valid
+    text gives no element at all. Reading takes time in proportion to the
+    document's size. A number that is not plain decimal text gives no value. */
 class XmlInput
 {
 public:
     /** Deeper than any document the plug-in writes, far below what the
         parser's recursion could survive. */
     static constexpr int maxDepth = 64;
+    /** Elements (texts included) and attributes of one document together. A state or preset
+        holds a few hundred; this is hundreds of times more. */
+    static constexpr size_t maxNodes = 250000;
+    /** Attributes of one element: the plug-in writes at most a dozen or so. */
+    static constexpr int maxAttributesPerElement = 64;
     /** The largest file parseFile reads. */
     static constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
 

@@ -1,6 +1,7 @@
 #include "effects/GlidingTapDelays.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quarn
@@ -73,7 +74,8 @@ void GlidingTapDelays::glide (const float* targets, int numSamples) noexcept
 
     for (size_t k = 0; k < (size_t)numTaps; ++k)
     {
-        smoothers[k].state = glides[k].state;
+        // As in every smoother, a state that is not finite starts again from 0.
+        smoothers[k].state = std::isfinite (glides[k].state) ? glides[k].state : 0.0f;
         restingFrom[k] = steps[k];
         filledWithTarget[k] = steps[k] == 0 ? numSamples : 0;
     }

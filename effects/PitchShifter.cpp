@@ -1,5 +1,6 @@
 #include "effects/PitchShifter.h"
 
+#include "effects/FeedbackLimit.h"
 #include "effects/dsp/DelayLine.h"
 
 #include <algorithm>
@@ -135,8 +136,9 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
         {
             float out = head0.read (ring, pos0, c) * weight0;
             out += head1.read (ring, pos1, c) * weight1;
-            if (!std::isfinite (out))
-                out = 0.0f;
+            // The heads' weights sum to as much as 1.5, so at full feedback the loop gains: what it
+            // returns (the output itself) is held to the limit every feedback loop keeps.
+            out = std::isfinite (out) ? limitFeedback (out) : 0.0f;
             feedbackMemory[c] = out;
             outputs[c][i] = out;
         }

@@ -9,7 +9,7 @@ namespace quarn
 
 /** Two-head pitch shifter: the heads read a 37 ms circular window at a sweeping delay and are
     crossfaded so that each wraps while it is silent. A feedback path returns the output 37 ms later,
-    so every repeat is shifted again. */
+    so every repeat is shifted again; the output never leaves -feedbackLimit .. feedbackLimit. */
 class PitchShifter
 {
 public:

@@ -166,7 +166,9 @@ void ParameterLane::stepTrigger (int step) noexcept
 
     if (!isStepMuted (step))
     {
-        const float variation = processor.sequencerVariation != nullptr ? processor.sequencerVariation->get() : 0.0f;
+        float variation = processor.sequencerVariation != nullptr ? processor.sequencerVariation->get() : 0.0f;
+        if (!std::isfinite (variation))
+            variation = 0.0f;
         value = getStepValue (step) + (2.0f * r - 1.0f) * (variation * 0.01f);
         value = juce::jlimit (0.0f, 1.0f, value);
     }

@@ -1,5 +1,6 @@
 #include "sequencer/PresetBank.h"
 
+#include "core/SafeFileWriter.h"
 #include "sequencer/PresetNames.h"
 #include "sequencer/PresetRegistry.h"
 
@@ -80,15 +81,15 @@ bool PresetBank::loadByName (const std::string& presetName)
     return false;
 }
 
-void PresetBank::addPreset (const std::string& presetName)
+bool PresetBank::addPreset (const std::string& presetName)
 {
     if (!writable || !folder.isDirectory())
-        return;
+        return false;
 
     const auto file = findFreePresetFile (folder, presetName);
 
     if (file == juce::File() || !owner.getModel().savePreset (file))
-        return;
+        return false;
 
     rescan (true);
 
@@ -96,33 +97,39 @@ void PresetBank::addPreset (const std::string& presetName)
     // preset name (Pad.txt next to Pad.xml).
     for (const auto& entry : entries)
         if (entry->getFile() == file)
-            return owner.loadPreset (*entry);
+        {
+            owner.loadPreset (*entry);
+            return true;
+        }
 
     loadByName (owner.getModel().getPresetName (file));
+    return true;
 }
 
-void PresetBank::renamePreset (const Entry& entry, const std::string& newName)
+bool PresetBank::renamePreset (const Entry& entry, const std::string& newName)
 {
     if (!writable || !ownsEntry (entry))
-        return;
+        return false;
 
     const auto source = entry.getFile();
     const auto wasCurrent = isCurrent (entry.getName());
     const auto target = findFreePresetFile (folder, newName);
-    const auto moved =
-        target != juce::File() && isDirectChildOf (source, folder) && moveFileWithoutReplacing (source, target);
+    const auto moved = target != juce::File() && isDirectChildOf (source, folder) &&
+                       SafeFileWriter::moveWithoutReplacing (source, target);
 
     rescan (true);
 
     // The sound stays as it is: only the name under which it is current changes.
     if (moved && wasCurrent)
         owner.makeCurrent (name, owner.getModel().getPresetName (target));
+
+    return moved;
 }
 
-void PresetBank::deletePreset (const Entry& entry)
+bool PresetBank::deletePreset (const Entry& entry)
 {
     if (!writable || !ownsEntry (entry))
-        return;
+        return false;
 
     const auto file = entry.getFile();
     const auto oldIndex = getCurrentPresetIndex();
@@ -132,13 +139,14 @@ void PresetBank::deletePreset (const Entry& entry)
     rescan (true);
 
     if (!deleted || !wasCurrent)
-        return;
+        return deleted;
 
     if (entries.empty())
-        return owner.clearSelection();
+        owner.clearSelection();
+    else
+        owner.loadPreset (*entries[(size_t)(oldIndex <= 0 ? 0 : std::min (oldIndex - 1, getNumPresets() - 1))]);
 
-    const auto index = oldIndex <= 0 ? 0 : std::min (oldIndex - 1, getNumPresets() - 1);
-    owner.loadPreset (*entries[(size_t)index]);
+    return true;
 }
 
 void PresetBank::selectPresetByName (const std::string& presetName)

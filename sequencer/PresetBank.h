@@ -73,18 +73,22 @@ public:
     int getCurrentPresetIndex() const;
 
     /** Saves the processor's state as a new preset file of this bank (never
-        replacing a file) and makes it current. Read-only banks refuse. */
-    void addPreset (const std::string& presetName);
+        replacing a file) and makes it current. Returns false when the bank is
+        read-only or the file could not be written whole; the sound and the
+        selection then stay as they were. */
+    bool addPreset (const std::string& presetName);
 
     /** Renames the entry's file to a new name that does not exist yet (always
         ending in ".xml"). Renaming the current preset keeps the sound and makes
-        the new name current. Read-only banks refuse. */
-    void renamePreset (const Entry& entry, const std::string& newName);
+        the new name current. Returns false when the bank is read-only, the
+        entry is not one of its own or the file could not be moved. */
+    bool renamePreset (const Entry& entry, const std::string& newName);
 
     /** Deletes the entry's file; when it was current, the neighbouring preset
-        is loaded (or the default state, when the bank is left empty). Read-only
-        banks refuse. */
-    void deletePreset (const Entry& entry);
+        is loaded (or the default state, when the bank is left empty). Returns
+        false when the bank is read-only, the entry is not one of its own or
+        the file could not be deleted. */
+    bool deletePreset (const Entry& entry);
 
     /** Loads the first entry of that name and makes it current; an empty name
         clears the selection. Throws std::runtime_error when no entry has the

@@ -3,21 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace quarn
 {
 
@@ -149,7 +134,7 @@ juce::String makeSafeFileName (const juce::String& text, NameKind kind)
     while (s.startsWithChar ('.') || s.startsWithChar ('~'))
         s = s.substring (1);
 
-    s = limitUtf8Bytes (s, 240);
+    s = limitUtf8Bytes (s, maxSafeNameBytes);
 
     if (kind == NameKind::bank)
     {
@@ -187,38 +172,8 @@ juce::File findFreePresetFile (const juce::File& folder, const std::string& pres
     const auto file = folder.getNonexistentChildFile (
         makeSafeFileName (juce::String::fromUTF8 (presetName.c_str()), NameKind::preset), ".xml", true);
 
-    return isDirectChildOf (file, folder) ? file : juce::File();
-}
-
-bool moveFileWithoutReplacing (const juce::File& source, const juce::File& target)
-{
-    if (source == target || !source.exists() || target.exists())
-        return false;
-
-    const auto from = source.getFullPathName();
-    const auto to = target.getFullPathName();
-
-#if JUCE_WINDOWS
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
-    return MoveFileExW (from.toWideCharPointer(), to.toWideCharPointer(), 0) != 0;
-#else
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
-        return true;
-
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-#endif
-    // A hard link fails when the target exists; the source name goes only once
-    // the target is in place.
-    if (link (from.toRawUTF8(), to.toRawUTF8()) == 0)
-    {
-        unlink (from.toRawUTF8());
-        return true;
-    }
-
-    return false;
-#endif
+    const auto fits = (size_t)file.getFileName().getNumBytesAsUTF8() <= maxFileNameBytes;
+    return fits && isDirectChildOf (file, folder) ? file : juce::File();
 }
 
 } // namespace quarn

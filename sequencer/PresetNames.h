@@ -40,11 +40,20 @@ enum class NameKind
     bank    ///< empty is refused; trailing blanks and dots are dropped
 };
 
+/** The longest file or folder name, in bytes, that the common file systems take. */
+constexpr size_t maxFileNameBytes = 255;
+
+/** The longest name makeSafeFileName gives, in bytes of UTF-8. It leaves room for what a preset's
+    file name adds, a number suffix up to "(999999)" and ".xml"; the temporary file that a save
+    writes first has a short name of its own. */
+constexpr size_t maxSafeNameBytes = 240;
+static_assert (maxSafeNameBytes + 8 + 4 <= maxFileNameBytes);
+
 /** The one place where a user's or a file's text becomes a file or folder name.
     The result can only name a direct child of a folder: the framework's legal
     file-name rule, no control characters, no leading "." or "~", no device name
-    of Windows, at most 240 bytes of UTF-8. Returns an empty text when a bank
-    name has nothing usable left. */
+    of Windows, at most maxSafeNameBytes bytes of UTF-8. Returns an empty text
+    when a bank name has nothing usable left. */
 juce::String makeSafeFileName (const juce::String& text, NameKind kind);
 
 /** True when file is a direct child of folder (and folder is a real path). */
@@ -54,10 +63,5 @@ bool isDirectChildOf (const juce::File& file, const juce::File& folder);
     the suffix ".xml": "Pad.xml", else "Pad(2).xml" and so on. Returns an
     empty juce::File when no safe name can be made. */
 juce::File findFreePresetFile (const juce::File& folder, const std::string& presetName);
-
-/** Moves a file to a name that must not exist yet; never replaces a file.
-    Returns false (and leaves both paths as they were) when target exists or
-    the move fails. */
-bool moveFileWithoutReplacing (const juce::File& source, const juce::File& target);
 
 } // namespace quarn

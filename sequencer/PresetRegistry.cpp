@@ -96,20 +96,23 @@ int PresetRegistry::getCurrentBankIndex() const noexcept
     return -1;
 }
 
-void PresetRegistry::loadPreset (const PresetBank::Entry& entry)
+bool PresetRegistry::loadPreset (const PresetBank::Entry& entry)
 {
     const auto file = entry.getFile();
     currentBank = entry.getBank()->getName();
     currentPreset = entry.getName();
 
     // A file that cannot be loaded leaves the default state: it is not named as current.
-    if (!model.loadPreset (file))
+    const auto loaded = model.loadPreset (file);
+
+    if (!loaded)
     {
         currentBank.clear();
         currentPreset.clear();
     }
 
     notifyPresetSelected (currentBank, currentPreset);
+    return loaded;
 }
 
 void PresetRegistry::selectPreset (const std::string& bankName, const std::string& presetName)
@@ -158,12 +161,18 @@ void PresetRegistry::selectNextPreset()
         const auto& bank = *banks[(size_t)bankIndex];
 
         if (const auto* entry = bank.getEntry (bank.getCurrentPresetIndex() + 1))
-            return loadPreset (*entry);
+        {
+            loadPreset (*entry);
+            return;
+        }
     }
 
     for (auto i = (size_t)(bankIndex + 1); i < banks.size(); ++i)
         if (const auto* entry = banks[i]->getEntry (0))
-            return loadPreset (*entry);
+        {
+            loadPreset (*entry);
+            return;
+        }
 
     if (bankIndex >= 0)
         clearSelection();
@@ -184,12 +193,18 @@ void PresetRegistry::selectPreviousPreset()
 
         if (index >= 0)
             if (const auto* entry = bank.getEntry (index))
-                return loadPreset (*entry);
+            {
+                loadPreset (*entry);
+                return;
+            }
     }
 
     for (auto i = start - 1; i >= 0; --i)
         if (const auto* entry = banks[(size_t)i]->getEntry (banks[(size_t)i]->getNumPresets() - 1))
-            return loadPreset (*entry);
+        {
+            loadPreset (*entry);
+            return;
+        }
 
     if (bankIndex >= 0)
         clearSelection();

@@ -56,8 +56,9 @@ public:
     std::string getCurrentPresetName() const { return currentPreset; }
 
     /** Loads an entry of one of the banks and makes it current. A file that
-        cannot be loaded leaves the default state and no selection. */
-    void loadPreset (const PresetBank::Entry& entry);
+        cannot be loaded leaves the default state and no selection, and gives
+        false. */
+    bool loadPreset (const PresetBank::Entry& entry);
 
     /** Makes a bank's preset current without loading anything; a bank or
         preset that is not listed clears the selection (and resets the

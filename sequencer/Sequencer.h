@@ -122,8 +122,9 @@ public:
     void loadNextSequencerPreset();
     void loadPreviousSequencerPreset();
     /** Loads the first preset of that name (the lock stays as it is); an unknown
-        name loads the default. A file that cannot be read changes nothing. */
-    void loadSequencerPreset (const std::string& name);
+        name loads the default. A file that cannot be read changes nothing.
+        Returns true when the named preset was loaded. */
+    bool loadSequencerPreset (const std::string& name);
 
     /** The default sequence: unlocked, open mutes, the full range, and every lane
         in its default shape, lanes 0, 1 and 8 disabled. The lanes stay: their

@@ -4,6 +4,7 @@
 #include "sequencer/Sequencer.h"
 
 #include "core/Constants.h"
+#include "core/SafeFileWriter.h"
 #include "core/XmlInput.h"
 #include "sequencer/PresetNames.h"
 
@@ -117,17 +118,23 @@ void Sequencer::loadPreviousSequencerPreset()
         loadDefaultSequencerPreset (false);
 }
 
-void Sequencer::loadSequencerPreset (const std::string& name)
+bool Sequencer::loadSequencerPreset (const std::string& name)
 {
     const auto it = findSequencerPresetByName (presetFiles, name);
 
     if (it == presetFiles.end())
-        return loadDefaultSequencerPreset (false);
+    {
+        loadDefaultSequencerPreset (false);
+        return false;
+    }
 
     const auto file = *it;
 
-    if (loadSequencerPresetFile (file))
-        loadListedPreset (file);
+    if (!loadSequencerPresetFile (file))
+        return false;
+
+    loadListedPreset (file);
+    return true;
 }
 
 void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
@@ -160,8 +167,7 @@ bool Sequencer::saveSequencerPresetToDesktop() const
     if (!file.getParentDirectory().createDirectory())
         return false;
 
-    // Written to a temporary file first, which then replaces the old one.
-    return createXml()->writeTo (file, juce::XmlElement::TextFormat());
+    return SafeFileWriter::writeXml (file, *createXml(), SafeFileWriter::Mode::replaceExisting);
 }
 
 bool Sequencer::loadSequencerPresetFromDesktop() { return loadSequencerPresetFile (getDesktopPresetFile()); }

@@ -85,7 +85,9 @@ TEST_F (EditorScales, UntrustedScalesAreLimited)
     EXPECT_EQ (editor->guiScaleBox.getSelectedId(), 4);
 
     // A bad value in the settings file opens the editor at a sane scale.
-    quarn::UserSettings::getInstance().setValue ("gui-scale", 0.01);
+    quarn::UserSettings::closeFiles();
+    ASSERT_TRUE (quarn::UserSettings::getUserFile().replaceWithText (
+        R"(<PROPERTIES><VALUE name="gui-scale" val="0.01"/></PROPERTIES>)"));
     editor = std::make_unique<QuarnAudioProcessorEditor> (*processor);
     EXPECT_EQ (editor->getGuiScale(), 0.5f);
 }

@@ -117,3 +117,26 @@ TEST (StereoWidthRender, DelaysOnlyTheRightChannelByUpToTwoMilliseconds)
             ASSERT_EQ (out.right[i], 0.0f) << c.rate << " p1 " << c.p1 << " at " << i;
     }
 }
+
+TEST (PitchShifterRender, FullFeedbackStaysWithinTheFeedbackLimit)
+{
+    // The heads' weights sum to as much as 1.5: unbounded, a full loop on DC at 0 dBFS grows past +40 dBFS.
+    const auto seconds = 2.0;
+    for (float p1 : { 0.5f, 0.75f })
+    {
+        Stereo dc ((size_t)(seconds * 48000.0));
+        std::fill (dc.left.begin(), dc.left.end(), 1.0f);
+        std::fill (dc.right.begin(), dc.right.end(), -1.0f);
+
+        for (const auto& input : { dc, whiteNoise (dc.size(), 1.0f) })
+        {
+            for (float slotMix : { 1.0f, 0.5f })
+            {
+                SlotRender r (quarn::pitchShifter, 48000.0, 512, p1, 1.0f, 0.0f, slotMix);
+                const auto out = r.render (input);
+                EXPECT_LE (peakMagnitude (out.left), 6.0f) << "p1 " << p1 << " mix " << slotMix;
+                EXPECT_LE (peakMagnitude (out.right), 6.0f) << "p1 " << p1 << " mix " << slotMix;
+            }
+        }
+    }
+}

@@ -232,26 +232,4 @@ TEST (PresetNames, BankNamesAreRefusedWhenNothingUsableIsLeft)
     EXPECT_EQ (quarn::makeSafeFileName ("..", NameKind::preset), "Untitled");
 }
 
-TEST (PresetNames, MovesNeverReplaceAFile)
-{
-    ScopedFolder tmp;
-    const auto a = tmp.folder.getChildFile ("A.xml");
-    const auto b = tmp.folder.getChildFile ("B.xml");
-    const auto c = tmp.folder.getChildFile ("C.xml");
-    a.replaceWithText ("a");
-    b.replaceWithText ("b");
-
-    EXPECT_FALSE (quarn::moveFileWithoutReplacing (a, b));
-    EXPECT_EQ (a.loadFileAsString(), "a");
-    EXPECT_EQ (b.loadFileAsString(), "b");
-
-    EXPECT_TRUE (quarn::moveFileWithoutReplacing (a, c));
-    EXPECT_FALSE (a.exists());
-    EXPECT_EQ (c.loadFileAsString(), "a");
-
-    EXPECT_FALSE (quarn::moveFileWithoutReplacing (a, tmp.folder.getChildFile ("D.xml"))); // source gone
-    EXPECT_FALSE (quarn::moveFileWithoutReplacing (c, c));
-    EXPECT_TRUE (c.exists());
-}
-
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace quarn;
 
@@ -338,4 +339,55 @@ TEST (Processor, AcceptsMonoOrStereoInAndStereoOut)
     EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::create5point1(), Set::stereo())));
+}
+
+TEST (Processor, NonFiniteHostValuesAreIgnoredAndTheNextValidOnePlays)
+{
+    // A ring modulator in slot 1 keeps no memory of its input, so two processors fed the same valid
+    // values end up with the same output, whatever else one of them was sent before.
+    constexpr int block = 256;
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+
+    for (const char* id : { "gain-in", "gain-out", "dry-wet", "effect1-dry-wet" })
+        for (float bad : badValues)
+        {
+            SCOPED_TRACE (juce::String (id) + " " + juce::String (bad));
+            auto hit = zelt::test::makePreparedProcessor (48000.0, block);
+            auto reference = zelt::test::makePreparedProcessor (48000.0, block);
+            juce::AudioBuffer<float> hitBuffer (2, block), referenceBuffer (2, block);
+            int offset = 0;
+
+            auto run = [&] (int blocks)
+            {
+                for (int b = 0; b < blocks; ++b, offset += block)
+                    for (auto* buffer : { &hitBuffer, &referenceBuffer })
+                    {
+                        fillSine (*buffer, 0, 0.5f, offset);
+                        fillSine (*buffer, 1, 0.25f, offset);
+                        render (buffer == &hitBuffer ? *hit : *reference, *buffer);
+                    }
+            };
+
+            for (auto* p : { hit.get(), reference.get() })
+                p->getEffect (0).setType (ringMod);
+            run (4);
+
+            auto* hitParameter = hit->getValueTreeState().getParameter (id);
+            auto* referenceParameter = reference->getValueTreeState().getParameter (id);
+            hitParameter->setValue (bad);
+            run (8);
+
+            hitParameter->setValue (0.3f);
+            referenceParameter->setValue (0.3f);
+            run (40);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (hitBuffer.getSample (c, i)));
+                    ASSERT_NEAR (hitBuffer.getSample (c, i), referenceBuffer.getSample (c, i), 1.0e-5f) << i;
+                }
+            EXPECT_GT (hitBuffer.getMagnitude (0, block), 0.01f);
+        }
 }

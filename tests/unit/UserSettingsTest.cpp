@@ -1,6 +1,10 @@
 #include "TestSupport.h"
+#include "core/XmlInput.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 using namespace quarn;
 
@@ -49,7 +53,7 @@ TEST_F (SettingsFixture, WritesTheUserFileAndReadsItBack)
     UserSettings::closeFiles();
 
     ASSERT_TRUE (UserSettings::getUserFile().existsAsFile());
-    auto xml = juce::XmlDocument::parse (UserSettings::getUserFile());
+    auto xml = XmlInput::parseFile (UserSettings::getUserFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
 
@@ -134,4 +138,49 @@ TEST_F (SettingsFixture, ProcessorMirrorsTheSwitches)
 
     QuarnAudioProcessor b;
     EXPECT_FALSE (b.getUpdateMacrosWithStepValues());
+}
+
+TEST_F (SettingsFixture, DeeplyNestedFilesGiveTheDefaultsAndEveryInstanceConstructs)
+{
+    const auto nested = "<PROPERTIES><VALUE name=\"gui-scale\" val=\"1.5\"/>" +
+                        juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) +
+                        "</PROPERTIES>";
+    writeFile (UserSettings::getUserFile(), nested);
+    writeFile (UserSettings::getCommonFile(), nested);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        QuarnAudioProcessor p;
+        EXPECT_TRUE (p.getClickStepNumberMutesStep());
+        EXPECT_EQ (UserSettings::getGuiScale(), 1.0f);
+    }
+}
+
+TEST (SettingsThreads, InstancesComeAndGoOnFourThreadsAtOnce)
+{
+    // Hosts scan and load plug-ins on worker threads; every instance reads the settings as it
+    // starts and lets them go as it ends, and some change them meanwhile.
+    UserSettings::setDefaultParamLaneIsRamp (true);
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back (
+            [t]
+            {
+                for (int i = 0; i < 50; ++i)
+                {
+                    auto p = std::make_unique<QuarnAudioProcessor>();
+                    EXPECT_TRUE (p->getDefaultParamLaneIsRamp());
+                    if (i % 10 == t)
+                        p->setUpdateMacrosWithStepValues (i % 20 == t);
+                }
+            });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    UserSettings::closeFiles();
+    EXPECT_TRUE (UserSettings::getDefaultParamLaneIsRamp());
+    UserSettings::closeFiles();
+    UserSettings::getUserFile().deleteFile();
 }

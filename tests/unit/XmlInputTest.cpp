@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 
 using quarn::XmlInput;
@@ -92,6 +93,55 @@ TEST (XmlInput, NestingIsBounded)
     EXPECT_NE (XmlInput::parse (nested (XmlInput::maxDepth)), nullptr);
     EXPECT_EQ (XmlInput::parse (nested (XmlInput::maxDepth + 1)), nullptr);
     EXPECT_EQ (XmlInput::parse (nested (1000000)), nullptr);
+}
+
+TEST (XmlInput, ManySiblingsParseInLinearTimeUpToTheBound)
+{
+    // Children keep their order, texts included; a document one node past the bound is refused.
+    auto r = XmlInput::parse (std::string ("<r><a/>text<b x='1'/><![CDATA[raw]]><c><d/></c></r>"));
+    ASSERT_NE (r, nullptr);
+    juce::StringArray order;
+    for (auto* child : r->getChildIterator())
+        order.add (child->isTextElement() ? child->getText() : child->getTagName());
+    EXPECT_EQ (order, juce::StringArray ({ "a", "text", "b", "raw", "c" }));
+    EXPECT_NE (r->getChildByName ("c")->getChildByName ("d"), nullptr);
+
+    auto siblings = [] (size_t count)
+    {
+        std::string text = "<r>";
+        for (size_t i = 0; i < count; ++i)
+            text += "<a/>";
+        return text + "</r>";
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto many = parseBytes (siblings (200000));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_NE (many, nullptr);
+    EXPECT_EQ (many->getNumChildElements(), 200000);
+#ifdef NDEBUG
+    // A quadratic append takes about a minute. The sanitizer builds (not optimised, every
+    // allocation checked) are no measure of speed.
+    EXPECT_LT (took.count(), 1.0);
+#else
+    (void)took;
+#endif
+
+    EXPECT_EQ (parseBytes (siblings (XmlInput::maxNodes)), nullptr); // the root counts too
+    EXPECT_EQ (parseBytes (std::string ("<r>") + std::string (3000000, 'x') + "<a/>" + "</r>")->getNumChildElements(),
+               2);
+
+    // Attributes count towards the bound, and an element holds a bounded number of them.
+    std::string attributes;
+    for (int i = 0; i < XmlInput::maxAttributesPerElement; ++i)
+        attributes += " a" + std::to_string (i) + "=''";
+    EXPECT_NE (parseBytes ("<r" + attributes + "/>"), nullptr);
+    EXPECT_EQ (parseBytes ("<r" + attributes + " z=''/>"), nullptr);
+
+    std::string wide = "<r>";
+    for (size_t i = 0; i < XmlInput::maxNodes / XmlInput::maxAttributesPerElement; ++i)
+        wide += "<e" + attributes + "/>";
+    EXPECT_EQ (parseBytes (wide + "</r>"), nullptr);
 }
 
 TEST (XmlInput, NumbersArePlainDecimalText)

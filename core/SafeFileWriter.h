@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+namespace quarn
+{
+
+/** The one way the plug-in writes a file (presets, sequencer presets, the desktop file, the
+    settings): either the whole new file is in place, or the target is as it was and the caller
+    hears false.
+
+    The bytes go to a new temporary file in the target's folder; every byte must be written, the
+    stream must close cleanly and the file must be synced to the disk and hold exactly the bytes
+    given before it is moved into place. On any failure the temporary file is removed. The
+    temporary file's name does not depend on the target's: it is always temporaryNameBytes long.
+
+    A new file never replaces one that appeared meanwhile. Replacing an existing file is a single
+    rename of the complete temporary file over it, which the file system performs atomically: at
+    every moment the target holds either the complete old or the complete new file. Safe to call
+    from any thread; two calls for the same target leave one of the two files whole. */
+class SafeFileWriter
+{
+public:
+    enum class Mode
+    {
+        createNew,      ///< fails when the target exists
+        replaceExisting ///< the target may exist, and is then replaced as a whole
+    };
+
+    /** The length in bytes of a temporary file's name (".zelt-" + 8 hex digits + ".tmp"). */
+    static constexpr size_t temporaryNameBytes = 18;
+
+    static bool write (const juce::File& target, const void* data, size_t numBytes, Mode mode);
+    /** The document as UTF-8 text with its XML declaration. */
+    static bool writeXml (const juce::File& target, const juce::XmlElement& document, Mode mode);
+
+    /** Moves a file to a name that must not exist yet; never replaces a file. Returns false (and
+        leaves both paths as they were) when target exists or the move fails. */
+    static bool moveWithoutReplacing (const juce::File& source, const juce::File& target);
+};
+
+} // namespace quarn
