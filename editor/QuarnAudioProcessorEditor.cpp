@@ -4,6 +4,7 @@
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
 #include "core/UserSettings.h"
+#include "editor/ControlValueTexts.h"
 #include "editor/MessageThread.h"
 
 #include <cmath>
@@ -226,6 +227,8 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
     addAndMakeVisible (presetLabel);
 
     addChildComponent (tooltip);
+    tooltip.onValueEntered = [this] (float typed, juce::Slider* target, const juce::NormalisableRange<float>& range)
+    { enterTypedValue (typed, target, range); };
     addChildComponent (presetsOverlay);
     addChildComponent (creditsOverlay);
 
@@ -418,12 +421,31 @@ void QuarnAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void QuarnAudioProcessorEditor::showControlTooltip (juce::Slider& control)
 {
-    // The titles and value texts come with the control value texts; until then
-    // the tooltip is only placed, centred under the control's bottom edge.
+    if (auto content = controlValueText (processor, controlParameterId (control), (float)control.getValue()))
+        tooltip.show (content->title, content->text, &control, content->displayRange);
+
+    // Placed in the editor's own (100 %) coordinates: centred under the control's bottom edge.
     const auto offset = control.getScreenPosition() - getScreenPosition();
     const auto scale = guiScale * hostScale;
     tooltip.setCentrePosition ((int)((float)offset.x / scale) + control.getWidth() / 2,
                                (int)((float)offset.y / scale) + control.getHeight());
+}
+
+juce::String QuarnAudioProcessorEditor::controlParameterId (juce::Component& control) const
+{
+    const auto found = controlParameterIds.find (&control);
+    return found != controlParameterIds.end() ? juce::String (found->second) : juce::String();
+}
+
+void QuarnAudioProcessorEditor::enterTypedValue (float typed, juce::Slider* target,
+                                                 const juce::NormalisableRange<float>& displayRange)
+{
+    if (target == nullptr)
+        return;
+    const auto content = controlValueText (processor, controlParameterId (*target), (float)target->getValue());
+    const auto isGain = target == &gainInKnob || target == &gainOutKnob || (content && content->decibels);
+    if (const auto value = typedControlValue (typed, displayRange, isGain))
+        target->setValue (*value, juce::sendNotificationAsync);
 }
 
 void QuarnAudioProcessorEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
@@ -538,21 +560,9 @@ void QuarnAudioProcessorEditor::refresh()
 
 void QuarnAudioProcessorEditor::updateMeter (int channel, LevelMeterBar& bar, juce::Label& label, float& lastDb)
 {
-    const auto level = processor.getMeterLevel (channel);
-    const auto db = (level < meterFloorLevel || !std::isfinite (level)) ? meterFloorDb : 20.0f * std::log10 (level);
-    lastDb = db;
-
-    juce::String text ("-inf");
-    if (db > meterFloorDb)
-        text = ((db > -10.0f && db < 10.0f) ? juce::String ((double)db, 1) : juce::String ((int)db)) + "dB";
-    label.setText (text, juce::dontSendNotification);
-
-    const auto width = (double)bar.getWidth();
-    if (width <= 0.0)
-        return;
-    const auto x = ((double)juce::jmin (meterTopDb, db) - meterFloorDb) / ((double)meterTopDb - meterFloorDb);
-    const auto exponent = std::log10 (24.0 / width) / std::log10 (0.5);
-    bar.setLevel ((int)(width * std::pow (x, exponent)));
+    lastDb = LevelMeterBar::levelToDb (processor.getMeterLevel (channel));
+    label.setText (LevelMeterBar::dbText (lastDb), juce::dontSendNotification);
+    bar.setLevel (LevelMeterBar::litWidth (lastDb, bar.getWidth()));
 }
 
 void QuarnAudioProcessorEditor::followModulation()
