@@ -171,7 +171,8 @@ TEST_F (EditorWindow, PresetsAndCreditsPagesWidenTheNarrowWindow)
                                                         : static_cast<juce::Component&> (editor->creditsOverlay);
         EXPECT_TRUE (overlay.isVisible());
         EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
-        click (overlay); // a click outside the page closes it
+        // A click outside the page closes it (the credits page lies in the middle, the gain knob beside it).
+        click (button == &editor->presetButton ? overlay : static_cast<juce::Component&> (editor->gainInKnob));
         EXPECT_FALSE (overlay.isVisible());
     }
 }
