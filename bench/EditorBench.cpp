@@ -5,8 +5,8 @@
 // thread spends, measured as that thread's own CPU time. Needs a display (run
 // under xvfb-run).
 
+#include "common/GuiTestSupport.h"
 #include "common/MessageLoop.h"
-#include "common/QuietXErrors.h"
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
 #include "core/UserSettings.h"
@@ -46,7 +46,7 @@ void setParameter (juce::RangedAudioParameter* p, float value) { p->setValueNoti
 void editorWhileSequencerPlays (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    zelt::test::installQuietXErrorHandler();
+    zelt::test::ignoreXErrors();
     const auto root =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zelt-bench", {}, false);
     quarn::setDataRootForTesting (root);
@@ -97,7 +97,7 @@ void editorWhileSequencerPlays (benchmark::State& state)
             window.setTopLeftPosition (0, 0);
             window.addToDesktop (0);
             window.setVisible (true);
-            zelt::test::runMessageLoop (1000); // first paints, image decoding
+            zelt::test::pumpMessages (1000); // first paints, image decoding
 
             double cpu = 0.0, wall = 0.0;
             for (auto _ : state)

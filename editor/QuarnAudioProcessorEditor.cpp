@@ -89,6 +89,9 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
                 setGuiScale (item.scale);
     };
 
+    tooltip.onValueEntered = [this] (float typed, juce::Slider* target, const juce::NormalisableRange<float>& range)
+    { applyTypedValue (typed, target, range); };
+
     addAndMakeVisible (sequencerComponent);
 
     addAndMakeVisible (runToggle);
@@ -227,8 +230,6 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
     addAndMakeVisible (presetLabel);
 
     addChildComponent (tooltip);
-    tooltip.onValueEntered = [this] (float typed, juce::Slider* target, const juce::NormalisableRange<float>& range)
-    { enterTypedValue (typed, target, range); };
     addChildComponent (presetsOverlay);
     addChildComponent (creditsOverlay);
 
@@ -437,13 +438,16 @@ juce::String QuarnAudioProcessorEditor::controlParameterId (juce::Component& con
     return found != controlParameterIds.end() ? juce::String (found->second) : juce::String();
 }
 
-void QuarnAudioProcessorEditor::enterTypedValue (float typed, juce::Slider* target,
+void QuarnAudioProcessorEditor::applyTypedValue (float typed, juce::Slider* target,
                                                  const juce::NormalisableRange<float>& displayRange)
 {
     if (target == nullptr)
         return;
+    // The gains, and a macro knob that drives one, are typed in dB; everything
+    // else in the units of its display range.
     const auto content = controlValueText (processor, controlParameterId (*target), (float)target->getValue());
     const auto isGain = target == &gainInKnob || target == &gainOutKnob || (content && content->decibels);
+    // Asynchronously: the attachment writes the parameter on the message thread's next turn.
     if (const auto value = typedControlValue (typed, displayRange, isGain))
         target->setValue (*value, juce::sendNotificationAsync);
 }

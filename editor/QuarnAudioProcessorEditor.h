@@ -75,8 +75,8 @@ public:
     /** Shows the value tooltip under a slider with its title and value text
         (a control without a text only moves it). */
     void showControlTooltip (juce::Slider& control);
-    /** A value typed into the tooltip, set on its control. */
-    void enterTypedValue (float typed, juce::Slider* target, const juce::NormalisableRange<float>& displayRange);
+    /** A value typed into the tooltip, in the units of its display range, set on its control. */
+    void applyTypedValue (float typed, juce::Slider* target, const juce::NormalisableRange<float>& displayRange);
     /** The ID of the parameter a control shows, empty for none. */
     juce::String controlParameterId (juce::Component& control) const;
 

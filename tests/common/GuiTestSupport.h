@@ -5,6 +5,8 @@
 // message pump, a desktop window holding the component under test and a mouse
 // that moves, presses and releases through the window's peer.
 
+#include "common/DisplayLock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX
@@ -87,6 +89,9 @@ private:
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     };
 
+    // Test processes share one display: while this window is up, no other
+    // test's window or pointer gets in the way of its mouse.
+    DisplayLock lock;
     Window window;
 };
 

@@ -4,8 +4,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/FakePointer.h"
+#include "common/GuiTestSupport.h"
 #include "common/MessageLoop.h"
-#include "common/QuietXErrors.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -333,7 +333,7 @@ void setComponentState (juce::AudioPluginInstance& vst3, const juce::MemoryBlock
 // sequencer tab in the plug-in's own window, and closed.
 TEST_P (HostTest, EditorOpensScalesResizesAndClosesWhileAudioRuns)
 {
-    zelt::test::installQuietXErrorHandler();
+    zelt::test::ignoreXErrors();
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
     auto instance = load (sampleRate, blockSize);
@@ -385,18 +385,18 @@ TEST_P (HostTest, EditorOpensScalesResizesAndClosesWhileAudioRuns)
         };
 
         EXPECT_TRUE (hasSize (913)) << editor->getWidth() << " x " << editor->getHeight();
-        zelt::test::runMessageLoop (300);
+        zelt::test::pumpMessages (300);
         if (pointer.available())
         {
             clickSequencerTab();
             EXPECT_TRUE (hasSize (346)) << editor->getWidth() << " x " << editor->getHeight();
-            zelt::test::runMessageLoop (200);
+            zelt::test::pumpMessages (200);
             clickSequencerTab();
             EXPECT_TRUE (hasSize (913)) << editor->getWidth() << " x " << editor->getHeight();
         }
-        zelt::test::runMessageLoop (200);
+        zelt::test::pumpMessages (200);
         editor.reset();
-        zelt::test::runMessageLoop (100);
+        zelt::test::pumpMessages (100);
     }
 
     running = false;
@@ -500,7 +500,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        zelt::test::installQuietXErrorHandler();
+        zelt::test::ignoreXErrors();
         result = RUN_ALL_TESTS();
     }
 

@@ -9,7 +9,7 @@ namespace
 
 using quarn::QuarnAudioProcessorEditor;
 using zelt::test::EditorFixture;
-using zelt::test::runMessageLoop;
+using zelt::test::pumpMessages;
 
 struct MenuItemInfo
 {
@@ -103,12 +103,12 @@ TEST_F (EditorScales, HostScaleAndGuiScaleMultiply)
     // Drawn through its own transform at 1.5: the 100 % images.
     showOnDesktop();
     editor->repaint();
-    runMessageLoop (100);
+    pumpMessages (100);
     EXPECT_FALSE (editor->isUsing200PercentImages());
 
     editor->setGuiScale (1.0f);
     editor->repaint();
-    runMessageLoop (100);
+    pumpMessages (100);
     EXPECT_TRUE (editor->isUsing200PercentImages());
     EXPECT_EQ (editor->backgroundWithSequencer.getWidth(), 1826);
 }
@@ -244,12 +244,12 @@ TEST_F (EditorWindow, ResetMenu)
     // Opened for real and left open when the editor goes: the menu closes with it.
     showOnDesktop();
     editor->confirmSequencerReset();
-    runMessageLoop (50);
+    pumpMessages (50);
     EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), true);
     editor->confirmSequencerReset();
-    runMessageLoop (50);
+    pumpMessages (50);
     editor.reset();
-    runMessageLoop (50);
+    pumpMessages (50);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
 
@@ -324,7 +324,7 @@ TEST_F (EditorWindow, ProcessorNotificationsUpdateTheControls)
     std::thread other ([&] { processor->setBypass (false); });
     other.join();
     EXPECT_FALSE (editor->powerToggle.getToggleState());
-    runMessageLoop (50);
+    pumpMessages (50);
     EXPECT_TRUE (editor->powerToggle.getToggleState());
 }
 
@@ -353,8 +353,34 @@ TEST_F (EditorWindow, KnobsFollowTheirModulationOnlyWhenAsked)
     processor->setUpdateMacrosWithStepValues (true);
     editor->refresh();
     EXPECT_NEAR (editor->macroKnobs[0]->getValue(), modulated, 1e-6);
-    runMessageLoop (20);
+    pumpMessages (20);
     EXPECT_NEAR (processor->knobs[0]->get(), 0.1f, 1e-6f) << "following must not write the parameter";
+}
+
+TEST_F (EditorWindow, TypedValuesReachTheirControls)
+{
+    const juce::NormalisableRange<float> percent (0.0f, 100.0f), decibels (-100.0f, 6.0f);
+    const struct
+    {
+        juce::Slider* target;
+        float typed;
+        const juce::NormalisableRange<float>& range;
+        double expected;
+    } cases[] = {
+        { editor->macroKnobs[0].get(), 50.0f, percent, 0.5 },
+        { editor->macroKnobs[0].get(), 150.0f, percent, 1.0 },
+        { &editor->masterMixFader, -20.0f, percent, 0.0 },
+        { &editor->gainInKnob, -6.0f, decibels, std::pow (10.0, -6.0 / 20.0) },
+        { &editor->gainOutKnob, 9.0f, decibels, std::pow (10.0, 6.0 / 20.0) },
+        { &editor->gainOutKnob, -200.0f, decibels, 1.0e-5 },
+    };
+    for (const auto& c : cases)
+    {
+        editor->applyTypedValue (c.typed, c.target, c.range);
+        EXPECT_NEAR (c.target->getValue(), c.expected, 1.0e-4) << c.typed;
+    }
+    pumpMessages (20);
+    EXPECT_NEAR (processor->knobs[0]->get(), 1.0f, 1.0e-6f);
 }
 
 TEST_F (EditorWindow, MetersFollowTheLevels)

@@ -50,11 +50,11 @@ protected:
         window.childBoundsChanged (editor.get());
         window.addToDesktop (0);
         window.setVisible (true);
-        runMessageLoop (50);
+        pumpMessages (50);
         // The first press on a new window only brings the mouse to it.
         click (editor->sequencerPresetLabel, true);
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoop (20);
+        pumpMessages (20);
     }
 
     /** Moves the mouse onto a control of the editor on the desktop, presses
@@ -70,7 +70,7 @@ protected:
         send (*peer, at, juce::ModifierKeys (button));
         send (*peer, at, {});
         send (*peer, at + juce::Point<float> (0.0f, 1000.0f), {}); // away, so the next click is no double click
-        runMessageLoop (10);
+        pumpMessages (10);
     }
 
     void send (juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys mods)

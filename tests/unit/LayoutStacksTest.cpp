@@ -23,11 +23,11 @@ struct Rows
 
 TEST (VerticalStack, StacksChildrenAtItsWidthAndTakesTheirHeight)
 {
+    Rows r{ 26, 26, 40, 15 }; // the rows outlive the stack, as its owner must see to
     zu::VerticalStack stack;
     EXPECT_EQ (stack.getHeight(), 0);
     stack.setSize (300, 0);
 
-    Rows r{ 26, 26, 40, 15 };
     for (int i = 0; i < 3; ++i)
         stack.insertComponent (&r.rows[(size_t)i], i);
 
@@ -60,9 +60,9 @@ TEST (VerticalStack, StacksChildrenAtItsWidthAndTakesTheirHeight)
 
 TEST (VerticalStack, RemovingLeavesTheChildAliveAtItsLastBounds)
 {
+    Rows r{ 26, 26, 40 };
     zu::VerticalStack stack;
     stack.setSize (300, 0);
-    Rows r{ 26, 26, 40 };
     for (int i = 0; i < 3; ++i)
         stack.insertComponent (&r.rows[(size_t)i], i);
 
@@ -104,10 +104,10 @@ TEST (VerticalStack, ChildrenThatOutliveTheStackAreLeftAlone)
 
 TEST (ScrollingVerticalStack, ScrollsRowsTallerThanItsHeight)
 {
+    std::array<juce::Component, 6> rows;
     zu::ScrollingVerticalStack scrolling;
     scrolling.setSize (541, 100);
 
-    std::array<juce::Component, 6> rows;
     for (int i = 0; i < 5; ++i)
     {
         rows[(size_t)i].setSize (10, 40);

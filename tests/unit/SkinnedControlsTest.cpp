@@ -378,6 +378,7 @@ TEST (EditableTooltip, ShowsTitleOverValueAndHandsOnATypedValue)
     EXPECT_EQ (tooltip.getTitleLabel().getText(), "FEEDBACK");
     EXPECT_EQ (tooltip.getValueLabel().getText(), "35%");
 
+    TestWindow window (parent);
     std::vector<float> entered;
     tooltip.showValueEditor(); // nothing installed yet: a typed value is dropped
     ASSERT_NE (tooltip.getValueLabel().getCurrentTextEditor(), nullptr);
@@ -389,8 +390,6 @@ TEST (EditableTooltip, ShowsTitleOverValueAndHandsOnATypedValue)
         EXPECT_EQ (r.end, 10.0f);
         entered.push_back (value);
     };
-
-    TestWindow window (parent);
 
     for (const auto* keys : { "12.5", "-", "123456789012345" })
     {

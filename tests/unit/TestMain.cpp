@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 #include "common/GuiTestSupport.h"
-#include "common/QuietXErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,5 @@ int main (int argc, char** argv)
     zelt::test::TemporaryHome home; // no test touches the real home or /opt
     zelt::test::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
-    zelt::test::installQuietXErrorHandler(); // editors open windows under Xvfb
     return RUN_ALL_TESTS();
 }
