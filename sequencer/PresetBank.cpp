@@ -1,6 +1,7 @@
 #include "sequencer/PresetBank.h"
 
 #include "core/SafeFileWriter.h"
+#include "core/XmlInput.h"
 #include "sequencer/PresetNames.h"
 #include "sequencer/PresetRegistry.h"
 
@@ -147,6 +148,24 @@ bool PresetBank::deletePreset (const Entry& entry)
         owner.loadPreset (*entries[(size_t)(oldIndex <= 0 ? 0 : std::min (oldIndex - 1, getNumPresets() - 1))]);
 
     return true;
+}
+
+bool PresetBank::addCopyOf (const juce::File& source)
+{
+    if (!writable || !folder.isDirectory() || !source.existsAsFile() || source.getSize() > XmlInput::maxFileSize)
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (!source.loadFileAsData (bytes))
+        return false;
+
+    const auto target = findFreePresetFile (folder, owner.getModel().getPresetName (source));
+    const auto copied = target != juce::File()
+                        && SafeFileWriter::write (target, bytes.getData(), bytes.getSize(),
+                                                  SafeFileWriter::Mode::createNew);
+    rescan (true);
+    return copied;
 }
 
 void PresetBank::selectPresetByName (const std::string& presetName)

@@ -90,6 +90,13 @@ public:
         the file could not be deleted. */
     bool deletePreset (const Entry& entry);
 
+    /** Copies a preset file, byte for byte, into this bank as a new file named
+        after the source's preset name (made unique here). The selection and the
+        sound stay as they are. Returns false when the bank is read-only, the
+        source is no readable preset file or the copy could not be written
+        whole. */
+    bool addCopyOf (const juce::File& source);
+
     /** Loads the first entry of that name and makes it current; an empty name
         clears the selection. Throws std::runtime_error when no entry has the
         name. */

@@ -87,6 +87,15 @@ PresetBank* PresetRegistry::getBank (const std::string& bankName) const noexcept
     return nullptr;
 }
 
+PresetBank* PresetRegistry::getWritableBank (const juce::File& folder) const noexcept
+{
+    for (const auto& bank : banks)
+        if (bank->isWritable() && bank->getFolder() == folder)
+            return bank.get();
+
+    return nullptr;
+}
+
 int PresetRegistry::getCurrentBankIndex() const noexcept
 {
     for (size_t i = 0; i < banks.size(); ++i)

@@ -79,6 +79,11 @@ public:
     void notifyPresetSelected (const std::string& bankName, const std::string& presetName);
 
     PresetModel& getModel() const noexcept { return model; }
+    /** The folder that holds the writable banks. */
+    const juce::File& getUserFolder() const noexcept { return userFolder; }
+
+    /** The writable bank whose folder is folder, nullptr when none is listed. */
+    PresetBank* getWritableBank (const juce::File& folder) const noexcept;
 
 private:
     friend class PresetBank;

@@ -7,28 +7,20 @@ namespace quarn
 {
 
 /** Covers the editor while the presets panel is shown; a click outside the
-    panel closes it. */
+    panel closes it. It paints nothing of its own. */
 class PresetsComponentOverlay : public juce::Component
 {
 public:
-    explicit PresetsComponentOverlay (PresetRegistry& presets) : registry (presets), panel (presets, *this)
-    {
-        addAndMakeVisible (panel);
-    }
+    explicit PresetsComponentOverlay (PresetRegistry& presets);
 
-    /** Rescans the banks and shows the panel. */
-    void show()
-    {
-        registry.rescan();
-        setVisible (true);
-        toFront (false);
-    }
+    /** Rescans the banks, closes the new-preset form, shows the current
+        selection and makes the overlay visible. */
+    void show();
 
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        if (e.eventComponent == this)
-            setVisible (false);
-    }
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    PresetsComponent& getPanel() noexcept { return panel; }
 
 private:
     PresetRegistry& registry;

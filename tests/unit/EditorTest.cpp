@@ -171,8 +171,11 @@ TEST_F (EditorWindow, PresetsAndCreditsPagesWidenTheNarrowWindow)
                                                         : static_cast<juce::Component&> (editor->creditsOverlay);
         EXPECT_TRUE (overlay.isVisible());
         EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
-        // A click outside the page closes it (the credits page lies in the middle, the gain knob beside it).
-        click (button == &editor->presetButton ? overlay : static_cast<juce::Component&> (editor->gainInKnob));
+        // A click beside the page closes it.
+        const auto corner = window.getLocalPoint (&overlay, juce::Point<float> (5.0f, 5.0f));
+        send (*window.getPeer(), corner, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        send (*window.getPeer(), corner, {});
+        runMessageLoop (10);
         EXPECT_FALSE (overlay.isVisible());
     }
 }
