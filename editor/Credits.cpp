@@ -1,9 +1,9 @@
 #include "editor/Credits.h"
 
 #include "core/Constants.h"
-#include "core/ExternalLauncher.h"
 #include "core/QuarnAudioProcessor.h"
 #include "editor/CreditsOverlay.h"
+#include "editor/SystemLauncher.h"
 
 namespace quarn
 {
@@ -24,7 +24,7 @@ juce::URL Credits::manualUrl()
     return juce::URL (juce::String ("https://tolvane.example.org/manuals/zelt-") + versionString + "-manual.pdf");
 }
 
-void Credits::Link::clicked() { ExternalLauncher::openUrl (getURL()); }
+void Credits::Link::clicked() { SystemLauncher::openUrl (getURL()); }
 
 Credits::Credits (QuarnAudioProcessor& p, CreditsOverlay& owner)
     : processor (p), overlay (owner), websiteLink (websiteAddress, juce::URL (websiteAddress)),

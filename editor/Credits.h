@@ -19,7 +19,7 @@ public:
     static constexpr const char* websiteAddress = "https://tolvane.example.org";
     static juce::URL manualUrl();
 
-    /** A link that opens its address through ExternalLauncher, never a shell. */
+    /** A link that opens its address through SystemLauncher, never a shell. */
     class Link : public juce::HyperlinkButton
     {
     public:

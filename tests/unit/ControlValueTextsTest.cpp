@@ -10,7 +10,7 @@ namespace
 
 using quarn::QuarnAudioProcessorEditor;
 using zelt::test::EditorFixture;
-using zelt::test::runMessageLoop;
+using zelt::test::pumpMessages;
 
 class ControlValueTexts : public EditorFixture
 {
@@ -38,7 +38,7 @@ protected:
         textEditor->selectAll();
         zelt::test::typeKeys (*textEditor, typed);
         zelt::test::pressReturn (*textEditor);
-        runMessageLoop (20);
+        pumpMessages (20);
     }
 };
 
@@ -217,14 +217,14 @@ TEST_F (ControlValueTexts, DragAndDoubleClickOnAScaledWindow)
         time -= 490;
         send (*peer, centre, {});
     }
-    runMessageLoop (20);
+    pumpMessages (20);
     auto* textEditor = editor->tooltip.getValueLabel().getCurrentTextEditor();
     ASSERT_NE (textEditor, nullptr) << "a double click opens the value for typing";
     EXPECT_EQ (title(), "UNUSED");
     textEditor->selectAll();
     zelt::test::typeKeys (*textEditor, "40");
     zelt::test::pressReturn (*textEditor);
-    runMessageLoop (20);
+    pumpMessages (20);
     EXPECT_NEAR (processor->knobs[0]->get(), 0.4f, 1e-6f);
 }
 

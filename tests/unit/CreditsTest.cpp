@@ -1,13 +1,13 @@
 #include "EditorTestSupport.h"
 
-#include "core/ExternalLauncher.h"
 #include "core/UserSettings.h"
+#include "editor/SystemLauncher.h"
 #include "sequencer/ParameterLane.h"
 
 namespace
 {
 
-using zelt::test::runMessageLoop;
+using zelt::test::pumpMessages;
 
 class CreditsPage : public zelt::test::EditorFixture
 {
@@ -17,7 +17,7 @@ protected:
         // The switches start from their defaults, whatever an earlier test left in the settings file.
         setDefaults();
         editor = std::make_unique<quarn::QuarnAudioProcessorEditor> (*processor);
-        quarn::ExternalLauncher::setLaunchForTesting (
+        quarn::SystemLauncher::setLaunchForTesting (
             [this] (const juce::String& target)
             {
                 launched.add (target);
@@ -26,7 +26,7 @@ protected:
     }
     ~CreditsPage() override
     {
-        quarn::ExternalLauncher::setLaunchForTesting ({});
+        quarn::SystemLauncher::setLaunchForTesting ({});
         setDefaults();
     }
 
@@ -150,7 +150,7 @@ TEST_F (CreditsPage, LinksOpenThroughTheLauncher)
     EXPECT_EQ (launched[1], quarn::Credits::manualUrl().toString (true));
     EXPECT_TRUE (launched[1].contains ("1.0.10"));
 
-    EXPECT_FALSE (quarn::ExternalLauncher::openUrl (juce::URL ("file:///etc/passwd")));
+    EXPECT_FALSE (quarn::SystemLauncher::openUrl (juce::URL ("file:///etc/passwd")));
     EXPECT_EQ (launched.size(), 2);
 }
 

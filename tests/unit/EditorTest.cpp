@@ -175,7 +175,7 @@ TEST_F (EditorWindow, PresetsAndCreditsPagesWidenTheNarrowWindow)
         const auto corner = window.getLocalPoint (&overlay, juce::Point<float> (5.0f, 5.0f));
         send (*window.getPeer(), corner, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         send (*window.getPeer(), corner, {});
-        runMessageLoop (10);
+        pumpMessages (10);
         EXPECT_FALSE (overlay.isVisible());
     }
 }

@@ -152,7 +152,7 @@ protected:
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                time += 20);
         send (peer, at + juce::Point<float> (0.0f, 1000.0f), {});
-        zelt::test::runMessageLoop (10);
+        zelt::test::pumpMessages (10);
     }
 
     /** The menu row of a user preset, shown on screen. */
@@ -172,7 +172,7 @@ protected:
         auto& row = presetRow (file);
         row.createMenu (targets);
         row.handleMenuResult (item, targets);
-        zelt::test::runMessageLoop (30);
+        zelt::test::pumpMessages (30);
     }
 
     /** Chooses the COPY TO item that stands for a bank. */
@@ -186,7 +186,7 @@ protected:
             if (folder == bankFolder)
             {
                 row.handleMenuResult (id, targets);
-                zelt::test::runMessageLoop (30);
+                zelt::test::pumpMessages (30);
                 return;
             }
 
@@ -205,7 +205,7 @@ protected:
         if (text.isEmpty())
             field->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
         field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        zelt::test::runMessageLoop (30);
+        zelt::test::pumpMessages (30);
     }
 
     /** Opens the new-preset form and saves into a bank typed as new. */
@@ -215,7 +215,7 @@ protected:
         auto& form = panel().newPresetForm;
         ASSERT_TRUE (form.isVisible());
         form.bankBox.setSelectedId (PresetsComponent::NewPresetComponent::createBankId);
-        zelt::test::runMessageLoop (20);
+        zelt::test::pumpMessages (20);
         ASSERT_TRUE (form.bankNameField.isVisible());
         typeKeys (form.bankNameField, bankName);
         typeKeys (form.presetNameField, presetName);
@@ -269,7 +269,7 @@ TEST_F (PresetViews, OpensWithBanksAndTheDefaultNotice)
     send (*window.getPeer(), beside, {});
     send (*window.getPeer(), beside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
     send (*window.getPeer(), beside, {});
-    zelt::test::runMessageLoop (10);
+    zelt::test::pumpMessages (10);
     EXPECT_FALSE (editor->presetsOverlay.isVisible());
 }
 
@@ -415,7 +415,7 @@ TEST_F (PresetViews, RowMenuActsOnItsOwnFile)
     click (presetRow (strings).menuButton);
     EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    zelt::test::runMessageLoop (30);
+    zelt::test::pumpMessages (30);
 
     // The COPY TO submenu lists every user bank, the row's own too, from ID 5.
     std::map<int, juce::File> targets;
@@ -488,7 +488,7 @@ TEST_F (PresetViews, FailuresAreShownAndNothingIsLost)
     {
         panel().showMessage ({});
         presetRow (strings).handleMenuResult (item, targets);
-        zelt::test::runMessageLoop (30);
+        zelt::test::pumpMessages (30);
         EXPECT_TRUE (panel().getMessage().isNotEmpty()) << item;
         EXPECT_FALSE (strings.exists()) << item; // overwrite does not bring it back
     }
@@ -516,7 +516,7 @@ TEST_F (PresetViews, SortingReversesTheRowsAndKeepsTheSelection)
     ASSERT_EQ (mine.getBank().getEntry (0)->getName(), "Arp");
 
     mine.table.getHeader().setSortColumnId (1, false); // as a click on the title does
-    zelt::test::runMessageLoop (20);
+    zelt::test::pumpMessages (20);
     auto& reversed = table (user ("Mine"));
     EXPECT_EQ (reversed.getBank().getEntry (0)->getName(), "Strings");
     EXPECT_TRUE (reversed.table.isRowSelected (1));
@@ -525,7 +525,7 @@ TEST_F (PresetViews, SortingReversesTheRowsAndKeepsTheSelection)
     // Another bank's table reverses its rows without touching the selection.
     auto& live = table (user ("Live"));
     live.table.getHeader().setSortColumnId (1, false);
-    zelt::test::runMessageLoop (20);
+    zelt::test::pumpMessages (20);
     EXPECT_EQ (live.getBank().getEntry (0)->getName(), "Zap");
     EXPECT_EQ (live.table.getSelectedRow(), -1);
     EXPECT_EQ (current(), "Mine/Pad");
