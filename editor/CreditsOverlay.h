@@ -5,8 +5,8 @@
 namespace quarn
 {
 
-/** Covers the editor while the credits page is shown; a click outside the
-    page closes it. */
+/** Covers the editor while the credits page is shown, drawing nothing of its
+    own; a click beside the page closes it. */
 class CreditsOverlay : public juce::Component
 {
 public:
@@ -15,15 +15,17 @@ public:
         addAndMakeVisible (credits);
     }
 
+    void resized() override { credits.centreWithSize (600, 300); }
+
     void mouseDown (const juce::MouseEvent& e) override
     {
         if (e.eventComponent == this)
             setVisible (false);
     }
 
-private:
     Credits credits;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreditsOverlay)
 };
 

@@ -4,6 +4,7 @@
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
 #include "core/UserSettings.h"
+#include "editor/ControlValueTexts.h"
 #include "editor/MessageThread.h"
 
 #include <cmath>
@@ -421,25 +422,34 @@ void QuarnAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void QuarnAudioProcessorEditor::showControlTooltip (juce::Slider& control)
 {
-    // The titles and value texts come with the control value texts; until then
-    // the tooltip is only placed, centred under the control's bottom edge.
+    if (auto content = controlValueText (processor, controlParameterId (control), (float)control.getValue()))
+        tooltip.show (content->title, content->text, &control, content->displayRange);
+
+    // Placed in the editor's own (100 %) coordinates: centred under the control's bottom edge.
     const auto offset = control.getScreenPosition() - getScreenPosition();
     const auto scale = guiScale * hostScale;
     tooltip.setCentrePosition ((int)((float)offset.x / scale) + control.getWidth() / 2,
                                (int)((float)offset.y / scale) + control.getHeight());
 }
 
-void QuarnAudioProcessorEditor::applyTypedValue (float typed, juce::Slider* target,
-                                                 const juce::NormalisableRange<float>& range)
+juce::String QuarnAudioProcessorEditor::controlParameterId (juce::Component& control) const
 {
-    if (target == nullptr || !std::isfinite (typed))
+    const auto found = controlParameterIds.find (&control);
+    return found != controlParameterIds.end() ? juce::String (found->second) : juce::String();
+}
+
+void QuarnAudioProcessorEditor::applyTypedValue (float typed, juce::Slider* target,
+                                                 const juce::NormalisableRange<float>& displayRange)
+{
+    if (target == nullptr)
         return;
-    const auto v = typed < range.start ? range.start : juce::jmin (typed, juce::jmax (range.end, range.start));
-    // The gains are typed in dB; everything else in the units of its display range.
-    const auto x =
-        (target == &gainInKnob || target == &gainOutKnob) ? std::pow (10.0f, v / 20.0f) : range.convertTo0to1 (v);
+    // The gains, and a macro knob that drives one, are typed in dB; everything
+    // else in the units of its display range.
+    const auto content = controlValueText (processor, controlParameterId (*target), (float)target->getValue());
+    const auto isGain = target == &gainInKnob || target == &gainOutKnob || (content && content->decibels);
     // Asynchronously: the attachment writes the parameter on the message thread's next turn.
-    target->setValue ((double)x, juce::sendNotificationAsync);
+    if (const auto value = typedControlValue (typed, displayRange, isGain))
+        target->setValue (*value, juce::sendNotificationAsync);
 }
 
 void QuarnAudioProcessorEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
@@ -554,21 +564,9 @@ void QuarnAudioProcessorEditor::refresh()
 
 void QuarnAudioProcessorEditor::updateMeter (int channel, LevelMeterBar& bar, juce::Label& label, float& lastDb)
 {
-    const auto level = processor.getMeterLevel (channel);
-    const auto db = (level < meterFloorLevel || !std::isfinite (level)) ? meterFloorDb : 20.0f * std::log10 (level);
-    lastDb = db;
-
-    juce::String text ("-inf");
-    if (db > meterFloorDb)
-        text = ((db > -10.0f && db < 10.0f) ? juce::String ((double)db, 1) : juce::String ((int)db)) + "dB";
-    label.setText (text, juce::dontSendNotification);
-
-    const auto width = (double)bar.getWidth();
-    if (width <= 0.0)
-        return;
-    const auto x = ((double)juce::jmin (meterTopDb, db) - meterFloorDb) / ((double)meterTopDb - meterFloorDb);
-    const auto exponent = std::log10 (24.0 / width) / std::log10 (0.5);
-    bar.setLevel ((int)(width * std::pow (x, exponent)));
+    lastDb = LevelMeterBar::levelToDb (processor.getMeterLevel (channel));
+    label.setText (LevelMeterBar::dbText (lastDb), juce::dontSendNotification);
+    bar.setLevel (LevelMeterBar::litWidth (lastDb, bar.getWidth()));
 }
 
 void QuarnAudioProcessorEditor::followModulation()

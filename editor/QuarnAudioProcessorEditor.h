@@ -72,10 +72,13 @@ public:
     void loadImages (bool use200);
     bool isUsing200PercentImages() const noexcept { return pixelScale > 1.5f; }
 
-    /** Places the value tooltip under a slider. */
+    /** Shows the value tooltip under a slider with its title and value text
+        (a control without a text only moves it). */
     void showControlTooltip (juce::Slider& control);
     /** A value typed into the tooltip, in the units of its display range, set on its control. */
     void applyTypedValue (float typed, juce::Slider* target, const juce::NormalisableRange<float>& displayRange);
+    /** The ID of the parameter a control shows, empty for none. */
+    juce::String controlParameterId (juce::Component& control) const;
 
     // Menus are shown asynchronously: one function builds each, another handles
     // its result.
@@ -134,7 +137,6 @@ public:
     FilmStripButton previousSequencerPresetButton, nextSequencerPresetButton;
     FilmStripButton sequencerTabButton;
 
-    const float meterTopDb = 0.0f, meterFloorDb = -60.0f, meterFloorLevel = 0.001f;
     LevelMeterBar leftMeter, rightMeter;
     float leftLevelDb = 0.0f, rightLevelDb = 0.0f;
     juce::Label leftLevelLabel, rightLevelLabel;
