@@ -7,6 +7,9 @@
 #include "editor/QuarnAudioProcessorEditor.h"
 #include "sequencer/ParameterLane.h"
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -150,9 +153,13 @@ QuarnAudioProcessor::QuarnAudioProcessor()
     }
 
     for (int n = 1; n <= numEffectSlots; ++n)
+    {
         effects[(size_t)n - 1] = std::make_unique<MasterEffect> (*this, slotParameterID (n, 1), slotParameterID (n, 2),
                                                                  slotParameterID (n, 3), slotMixID (n), "dry-wet");
+        effects[(size_t)n - 1]->addListener (this);
+    }
 
+    presetRegistry.addListener (this);
     presetRegistry.rescan();
 
     leftLevel.setAttackTime (0.001f);
@@ -310,6 +317,63 @@ void QuarnAudioProcessor::processChunk (float* left, float* right, int numSample
 
     leftLevel = leftMeterState;
     rightLevel = rightMeterState;
+}
+
+//==============================================================================
+namespace
+{
+/** Types whose output goes on after their input stops: delay lines, reverbs and feedback loops. The slot
+    filters count too: at a low cutoff and a high Q they ring on long after their input. */
+bool keepsSoundingAfterInput (int type) noexcept
+{
+    constexpr EffectType withMemory[] = { stereoDelay, pingPongLR,  pingPongRL,  modDelay, ballDown,  ballUp,
+                                          rainDrop,    freeDelay,   stereoWidth, revSmall, revMedium, revLarge,
+                                          chorus,      flanger,     phaser4,     phaser6,  phaser8,   phaser12,
+                                          barberPole,  lowPass,     bandPass,    highPass, lowShelf,  bellPeak,
+                                          highShelf,   pitchShifter };
+    return std::find (std::begin (withMemory), std::end (withMemory), toEffectType (type)) != std::end (withMemory);
+}
+} // namespace
+
+double QuarnAudioProcessor::getTailLengthSeconds() const
+{
+    return slotsKeepSounding.load() ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+void QuarnAudioProcessor::effectTypeChanged (int)
+{
+    bool keepSounding = false;
+    for (auto& slot : effects)
+        keepSounding = keepSounding || (slot != nullptr && keepsSoundingAfterInput (slot->getType()));
+
+    // JUCE has no change detail for the tail; our wrapper patches compare it on every change report
+    // (cmake/juce-patches). Slot types change on the message thread only.
+    if (slotsKeepSounding.exchange (keepSounding) != keepSounding)
+        updateHostDisplay (ChangeDetails{});
+}
+
+const juce::String QuarnAudioProcessor::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const juce::SpinLock::ScopedLockType lock (programNameLock);
+    return programName;
+}
+
+void QuarnAudioProcessor::presetSelected (const std::string&, const std::string& presetName)
+{
+    const juce::String name = presetName.empty() ? juce::String ("Default") : juce::String (presetName);
+    bool changed = false;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (programNameLock);
+        changed = name != programName;
+        programName = name;
+    }
+
+    if (changed)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 //==============================================================================

@@ -25,7 +25,11 @@ namespace quarn
 
 /** The processor that the host creates: it owns every model of the plug-in and
     runs the audio path (input gain, six effect slots, output gain). */
-class QuarnAudioProcessor : public juce::AudioProcessor, public PresetModel, private juce::Timer
+class QuarnAudioProcessor : public juce::AudioProcessor,
+                            public PresetModel,
+                            private juce::Timer,
+                            private PresetRegistry::Listener,
+                            private MasterEffect::Listener
 {
 public:
     QuarnAudioProcessor();
@@ -39,7 +43,9 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    /** Infinite while any slot holds a type whose output goes on after its input stops (delays,
+        reverbs, feedback loops), 0 otherwise. Any thread. */
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -50,7 +56,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The one program is named after the current preset, "Default" when none is selected. Any thread. */
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -143,6 +150,8 @@ public:
 private:
     juce::ValueTree makeParameterState (const juce::XmlElement& stored);
     void timerCallback() override { deliverPendingNotifications(); }
+    void presetSelected (const std::string& bankName, const std::string& presetName) override;
+    void effectTypeChanged (int type) override;
     void processChunk (float* left, float* right, int numSamples, int numInputs, int startSample,
                        const HostTransport& transport) noexcept;
     template <typename Callback>
@@ -169,6 +178,10 @@ private:
 
     int preparedBlockSize = 0;
     std::vector<float> spareChannel; // a right channel when the host gives only one
+
+    std::atomic<bool> slotsKeepSounding{ false }; // the tail: see getTailLengthSeconds
+    juce::SpinLock programNameLock;
+    juce::String programName{ "Default" };
 
     std::atomic<bool> bpmPending{ false }, syncPending{ false };
     std::atomic<double> pendingBpm{ 120.0 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build with the unit and host tests,
 # then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# a minute of fuzzing the state and preset readers in that same build, and the
+# with the VST3 module built the same way and loaded by the host tests that
+# feed it damaged states and blocks longer than announced, a minute of fuzzing
+# the state and preset readers in that same build, and the
 # concurrency tests under ThreadSanitizer; last the Windows modules, cross-built
 # and tested under Wine (scripts/test-windows.sh).
 set -euo pipefail
@@ -30,21 +32,25 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 run ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-echo "== Sanitizer build and unit tests"
+echo "== Sanitizer build, unit tests and the VST3 module's damaged states and long blocks"
 # clang when present, so that the same build also yields the fuzz target.
 sanitize_flags=()
 if command -v clang++ >/dev/null 2>&1; then
   sanitize_flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELT_FUZZ=ON)
 fi
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZELT_SANITIZE=ON \
-  -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF "${sanitize_flags[@]}"
-cmake --build build/asan -j "$jobs" --target zelt_unit_tests
+  -DZELT_BUILD_HOST_TESTS=ON -DZELT_BUILD_BENCH=OFF "${sanitize_flags[@]}"
+cmake --build build/asan -j "$jobs" --target zelt_unit_tests zelt_host_tests
 # The thirty-second noise renders of every effect type run in the Release stage;
 # here they would take most of the time, and the shorter renders of the same
 # kernels stay in.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit \
     -E 'ThirtySecondsOfNoise|NoiseAtExtremeSettings'
+# The modules are built with the sanitizers too; the host tests that load the
+# VST3 module with damaged states and oversized blocks run here.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L host -R 'Vst3States|Vst3Blocks'
 
 if [ ${#sanitize_flags[@]} -gt 0 ]; then
   echo "== Fuzzing the state and preset readers (60 s)"

@@ -8,12 +8,20 @@
 #include "common/MessageLoop.h"
 #include "common/TempFolder.h"
 
+#if ZELT_COUNT_MALLOC
+#include "host/MallocCounter.h"
+#endif
+
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <random>
 #include <thread>
 
 namespace
@@ -33,6 +41,29 @@ struct Module
 };
 
 void PrintTo (const Module& m, std::ostream* os) { *os << m.name; }
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+
+void render (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
+void fillSine (juce::AudioBuffer<float>& buffer, double sampleRate, int offset = 0)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (
+                ch, i,
+                0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (i + offset) / sampleRate));
+}
 
 class HostTest : public ::testing::TestWithParam<Module>
 {
@@ -60,29 +91,6 @@ protected:
         auto instance = formats.createPluginInstance (describe(), sampleRate, blockSize, error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
-    }
-
-    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
-    {
-        for (auto* param : p.getParameters())
-            if (param->getName (100) == name)
-                return param;
-        return nullptr;
-    }
-
-    static void render (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer)
-    {
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
-    }
-
-    static void fillSine (juce::AudioBuffer<float>& buffer, double sampleRate, int offset = 0)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (
-                    ch, i,
-                    0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (i + offset) / sampleRate));
     }
 
     juce::AudioPluginFormatManager formats;
@@ -479,6 +487,374 @@ TEST (CrossModule, AStateSavedByOneModuleRestoresInTheOther)
         for (auto& [name, value] : expected)
             EXPECT_NEAR (restored.at (name), value, 1.0e-6f) << name;
     }
+}
+
+//==============================================================================
+// Damaged states, blocks longer than announced, allocations on the audio path, tails and program names.
+
+/** The plug-in's own state document, as either module stores it. */
+std::unique_ptr<juce::XmlElement> pluginDocument (juce::AudioPluginInstance& p, bool vst3)
+{
+    juce::MemoryBlock block;
+    if (vst3)
+        block = componentStateOf (p);
+    else
+        juce::VSTPluginFormat::getChunkData (&p, block, false);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
+}
+
+void setPluginDocument (juce::AudioPluginInstance& p, bool vst3, const juce::XmlElement& document)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (document, block);
+    if (vst3)
+        setComponentState (p, block);
+    else
+        juce::VSTPluginFormat::setChunkData (&p, block.getData(), (int)block.getSize(), false);
+}
+
+/** Sets the six slots' effect types in the instance's state; slots without a type are turned off. */
+void setSlotTypes (juce::AudioPluginInstance& p, bool vst3, std::vector<int> types)
+{
+    auto document = pluginDocument (p, vst3);
+    ASSERT_NE (document, nullptr);
+    types.resize (6, 0);
+    for (int n = 1; n <= 6; ++n)
+        document->getChildByName ("effect" + juce::String (n))->setAttribute ("type", types[(size_t)n - 1]);
+    setPluginDocument (p, vst3, *document);
+}
+
+// Effect types, as the state stores them.
+constexpr int stereoDelayType = 1, revLargeType = 11, chorusType = 12, phaser8Type = 16, compressorType = 19,
+              distortionType = 21, pitchShifterType = 29, ringModType = 30;
+
+bool setInputChannels (juce::AudioPluginInstance& p, int inputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (inputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return p.setBusesLayout (layout) && p.getTotalNumInputChannels() == inputs;
+}
+
+/** The name of the VST3 module's one program, as a host's program list shows it (IUnitInfo). */
+juce::String vst3ProgramName (juce::AudioPluginInstance& p)
+{
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    p.getExtensions (visitor);
+    auto* component = visitor.component;
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (component == nullptr ||
+        component->queryInterface (Steinberg::Vst::IUnitInfo_iid, (void**)&units) != Steinberg::kResultOk ||
+        units == nullptr)
+        return "<no IUnitInfo>";
+
+    juce::String result = "<no program list>";
+    Steinberg::Vst::ProgramListInfo list{};
+    Steinberg::Vst::String128 name{};
+    if (units->getProgramListCount() == 1 && units->getProgramListInfo (0, list) == Steinberg::kResultOk &&
+        list.programCount == 1 && units->getProgramName (list.id, 0, name) == Steinberg::kResultOk)
+        result =
+            juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+
+    units->release();
+    return result;
+}
+
+TEST_P (HostTest, TailAndProgramNameAsTheHostReadsThem)
+{
+    const bool vst3 = GetParam().isVst3;
+
+    // A user bank with one preset, there before the instance scans the banks.
+    const auto bank = juce::File (std::getenv ("ZELT_DATA_ROOT"))
+                          .getChildFile ("user")
+                          .getChildFile ("Tolvane")
+                          .getChildFile ("Zelt")
+                          .getChildFile ("Presets")
+                          .getChildFile ("Host Bank");
+    ASSERT_TRUE (bank.createDirectory());
+    ASSERT_TRUE (bank.getChildFile ("Warm Echo.xml").replaceWithText ("<?xml version=\"1.0\"?>\n<Zelt/>\n"));
+
+    auto p = load (48000.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 512); // the VST3 tail is read in samples
+    auto programName = [&] { return vst3 ? vst3ProgramName (*p) : p->getProgramName (0); };
+
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (programName(), "Default");
+
+    // A delay in one slot, and a preset selected.
+    auto document = pluginDocument (*p, vst3);
+    ASSERT_NE (document, nullptr);
+    document->getChildByName ("effect3")->setAttribute ("type", stereoDelayType);
+    document->setAttribute ("bank-name", "Host Bank");
+    document->setAttribute ("preset-name", "Warm Echo");
+    setPluginDocument (*p, vst3, *document);
+    EXPECT_EQ (p->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (programName(), "Warm Echo");
+
+    // Types without memory keep the tail at 0.
+    setSlotTypes (*p, vst3, { distortionType, compressorType, ringModType });
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    setSlotTypes (*p, vst3, { compressorType, revLargeType });
+    EXPECT_EQ (p->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+
+    // All slots off and no preset selected.
+    document = pluginDocument (*p, vst3);
+    ASSERT_NE (document, nullptr);
+    for (int n = 1; n <= 6; ++n)
+        document->getChildByName ("effect" + juce::String (n))->setAttribute ("type", 0);
+    document->setAttribute ("bank-name", "");
+    document->setAttribute ("preset-name", "");
+    setPluginDocument (*p, vst3, *document);
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (programName(), "Default");
+
+    p->releaseResources();
+    bank.deleteRecursively();
+}
+
+#if ZELT_COUNT_MALLOC
+TEST_P (HostTest, ProcessingAllocatesNothing)
+{
+    const double rate = 48000.0;
+    const int blockSize = 256;
+
+    for (int inputs : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (inputs) + " input(s)");
+        auto p = load (rate, blockSize);
+        ASSERT_NE (p, nullptr);
+        ASSERT_TRUE (setInputChannels (*p, inputs));
+        setSlotTypes (*p, GetParam().isVst3,
+                      { stereoDelayType, revLargeType, chorusType, phaser8Type, pitchShifterType, ringModType });
+        p->prepareToPlay (rate, blockSize);
+
+        auto* knob = findParameter (*p, "Knob 1");
+        auto* mix = findParameter (*p, "Effect 2, mix");
+        ASSERT_TRUE (knob != nullptr && mix != nullptr);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        std::size_t allocations = 0;
+
+        for (int block = 0; block < 48; ++block)
+        {
+            // The host's own work stays outside the count: filling the buffer and queueing the changes.
+            fillSine (buffer, rate, block * blockSize);
+            knob->setValue (0.25f + 0.01f * (float)(block % 20));
+            mix->setValue (0.5f + 0.01f * (float)(block % 30));
+
+            zelt::test::ScopedMallocCounter counter;
+            render (*p, buffer);
+            if (block >= 8) // the first blocks may set up the host's side
+                allocations += counter.count();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        p->releaseResources();
+    }
+}
+#endif
+
+/** Loads the built VST3 module, as the tests of its state and block handling need it. */
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (double rate, int blockSize)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, vst3Bundle().getFullPathName());
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    if (found.size() == 1)
+        instance = formats.createPluginInstance (*found[0], rate, blockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+/** A component state of the VST3 module away from the defaults in its parameters and slots. */
+juce::MemoryBlock movedComponentState (float gainOut, float knob3, std::vector<int> slotTypes)
+{
+    auto p = loadVst3 (44100.0, 512);
+    if (p == nullptr)
+        return {};
+    setSlotTypes (*p, true, std::move (slotTypes));
+    findParameter (*p, "GAIN OUT")->setValueNotifyingHost (gainOut);
+    findParameter (*p, "Knob 3")->setValueNotifyingHost (knob3);
+    return componentStateOf (*p);
+}
+
+constexpr const char* trailerMagic = "JUCEPrivateData";
+constexpr size_t trailerMagicSize = 15;
+
+TEST (Vst3States, ACorruptTrailerIsIgnoredAndTheNextStateRestoresFully)
+{
+    const auto first = movedComponentState (0.75f, 0.125f, { stereoDelayType, 0, revLargeType });
+    const auto second = movedComponentState (0.3f, 0.9f, { chorusType, pitchShifterType });
+    ASSERT_GT (first.getSize(), trailerMagicSize + 8);
+    ASSERT_EQ (
+        std::memcmp ((const char*)first.getData() + first.getSize() - trailerMagicSize, trailerMagic, trailerMagicSize),
+        0);
+
+    // The eight bytes in front of the trailer's text hold the size of the wrapper's data.
+    auto corrupt = first;
+    const unsigned char hugeSize[8] = { 0x00, 0xff, 0xff, 0xff, 0x7f, 0x00, 0x00, 0x00 }; // 0x7fffffff00
+    std::memcpy ((char*)corrupt.getData() + corrupt.getSize() - trailerMagicSize - 8, hugeSize, 8);
+
+    auto p = loadVst3 (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+    setComponentState (*p, corrupt);
+
+    // The trailer is ignored; the plug-in's own block in front of it is still read.
+    EXPECT_NEAR (findParameter (*p, "GAIN OUT")->getValue(), 0.75f, 1.0e-6f);
+    EXPECT_NEAR (findParameter (*p, "Knob 3")->getValue(), 0.125f, 1.0e-6f);
+    EXPECT_EQ (p->getTailLengthSeconds(), std::numeric_limits<double>::infinity()); // the delay and the reverb
+
+    setComponentState (*p, second);
+    EXPECT_TRUE (componentStateOf (*p) == second) << "the state after the restore differs from the one restored";
+    EXPECT_NEAR (findParameter (*p, "GAIN OUT")->getValue(), 0.3f, 1.0e-6f);
+}
+
+/** A copy of a component state with one kind of damage, chosen at random. */
+juce::MemoryBlock damage (const juce::MemoryBlock& state, std::mt19937& random)
+{
+    auto pick = [&] (size_t limit) { return limit == 0 ? size_t (0) : (size_t)(random() % limit); };
+    auto bytes = std::vector<unsigned char> ((const unsigned char*)state.getData(),
+                                             (const unsigned char*)state.getData() + state.getSize());
+    const size_t sizeField = bytes.size() - trailerMagicSize - 8;
+
+    switch (random() % 7)
+    {
+        case 0: // a few bytes anywhere
+            for (size_t i = 1 + pick (8); i > 0; --i)
+                bytes[pick (bytes.size())] = (unsigned char)random();
+            break;
+        case 1: // the size of the wrapper's data
+            for (size_t i = 0; i < 8; ++i)
+                bytes[sizeField + i] = (unsigned char)random();
+            break;
+        case 2: // the bytes just in front of the size: the wrapper's data
+            for (size_t i = 1 + pick (40); i > 0; --i)
+                bytes[sizeField - std::min (sizeField, 1 + pick (64))] = (unsigned char)random();
+            break;
+        case 3: // cut short
+            bytes.resize (pick (bytes.size()));
+            break;
+        case 4: // the plug-in's own length field, after its four-byte magic
+            for (size_t i = 4; i < 8; ++i)
+                bytes[i] = (unsigned char)random();
+            break;
+        case 5: // noise that ends like a state
+        {
+            bytes.resize (pick (2000));
+            for (auto& b : bytes)
+                b = (unsigned char)random();
+            for (size_t i = 0; i < 8; ++i)
+                bytes.push_back ((unsigned char)(i < 2 ? random() : 0));
+            bytes.insert (bytes.end(), trailerMagic, trailerMagic + trailerMagicSize);
+            break;
+        }
+        default: // a slice taken out of the middle
+        {
+            const size_t from = pick (bytes.size());
+            bytes.erase (bytes.begin() + (long)from,
+                         bytes.begin() + (long)std::min (bytes.size(), from + 1 + pick (64)));
+            break;
+        }
+    }
+
+    return juce::MemoryBlock (bytes.data(), bytes.size());
+}
+
+TEST (Vst3States, RandomlyDamagedStatesAreSurvived)
+{
+    const auto good = movedComponentState (0.6f, 0.2f, { stereoDelayType, revLargeType, phaser8Type });
+    ASSERT_GT (good.getSize(), 64u);
+
+    auto p = loadVst3 (48000.0, 256);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    std::mt19937 random (19);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        setComponentState (*p, damage (good, random));
+
+        if (i % 30 == 0)
+        {
+            fillSine (buffer, 48000.0);
+            render (*p, buffer);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 256; ++s)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s))) << "after damaged state " << i;
+        }
+    }
+
+    setComponentState (*p, good);
+    EXPECT_TRUE (componentStateOf (*p) == good) << "the good state was not restored whole";
+    p->releaseResources();
+}
+
+TEST (Vst3Blocks, BlocksLongerThanAnnouncedAreProcessedInPiecesOfTheAnnouncedSize)
+{
+    const double rate = 48000.0;
+    const int announced = 256;
+
+    for (int inputs : { 1, 2 })
+        for (int factor : { 2, 16 })
+        {
+            SCOPED_TRACE (juce::String (inputs) + " input(s), blocks of " + juce::String (factor) + " x announced");
+
+            // One instance gets the long blocks, the other the same audio in blocks of the announced size.
+            auto longer = loadVst3 (rate, announced);
+            auto reference = loadVst3 (rate, announced);
+            ASSERT_TRUE (longer != nullptr && reference != nullptr);
+            for (auto* p : { longer.get(), reference.get() })
+            {
+                ASSERT_TRUE (setInputChannels (*p, inputs));
+                setSlotTypes (*p, true, { stereoDelayType, revLargeType });
+                p->prepareToPlay (rate, announced);
+            }
+
+            const int length = 2 * factor * announced;
+            juce::AudioBuffer<float> input (2, length);
+            fillSine (input, rate);
+
+            auto run = [&] (juce::AudioPluginInstance& p, int blockSize)
+            {
+                juce::AudioBuffer<float> output (2, length);
+                juce::AudioBuffer<float> block (2, blockSize);
+                for (int start = 0; start < length; start += blockSize)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        block.copyFrom (ch, 0, input, ch, start, blockSize);
+                    render (p, block);
+                    for (int ch = 0; ch < 2; ++ch)
+                        output.copyFrom (ch, start, block, ch, 0, blockSize);
+                }
+                return output;
+            };
+
+            const auto fromLong = run (*longer, factor * announced);
+            const auto fromShort = run (*reference, announced);
+
+            float largest = 0.0f, difference = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (fromLong.getSample (ch, i)));
+                    largest = std::max (largest, std::abs (fromShort.getSample (ch, i)));
+                    difference =
+                        std::max (difference, std::abs (fromLong.getSample (ch, i) - fromShort.getSample (ch, i)));
+                }
+
+            EXPECT_GT (largest, 0.1f);
+            EXPECT_LE (difference, 1.0e-6f);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostTest, ::testing::Values (Module{ "VST3", true }, Module{ "VST2", false }),

@@ -62,6 +62,28 @@ TEST_P (EveryEffectType, SilenceStaysSilent)
     }
 }
 
+TEST_P (EveryEffectType, ATypeThatReportsNoTailFallsSilentSoonAfterItsInput)
+{
+    // Hosts may stop calling a plug-in whose tail is 0 once its input is silent: such a type must not
+    // be sounding 50 ms after its input stopped. (The types that report a tail are not bounded here.)
+    const int type = GetParam();
+    for (const auto& e : extremes)
+    {
+        SlotRender r (type, 48000.0, 512, e.p1, e.p2, e.p3);
+        if (r.processor->getTailLengthSeconds() != 0.0)
+            return;
+
+        auto s = whiteNoise (9600, 1.0f, 5);
+        s.left.resize (9600 + 14400);
+        s.right.resize (s.left.size());
+        r.process (s.left, s.right);
+
+        s.left.erase (s.left.begin(), s.left.begin() + 9600 + 2400);
+        s.right.erase (s.right.begin(), s.right.begin() + 9600 + 2400);
+        EXPECT_LE (peakOf (s), 1.0e-4f) << nameOf (type) << " at " << e.p1 << ", " << e.p2 << ", " << e.p3;
+    }
+}
+
 TEST_P (EveryEffectType, OutputDoesNotDependOnTheBlockSize)
 {
     const int type = GetParam();

@@ -125,6 +125,45 @@ TEST (Processor, StateRightAfterConstruction)
     EXPECT_FALSE (p.acceptsMidi());
 }
 
+TEST (Processor, TheTailFollowsTheSlotTypesAndTheHostIsToldWhenItChanges)
+{
+    struct ChangeCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+        int changes = 0;
+    };
+
+    QuarnAudioProcessor p;
+    ChangeCounter counter;
+    p.addListener (&counter);
+    const auto infinite = std::numeric_limits<double>::infinity();
+
+    p.getEffect (0).setType (stereoDelay);
+    EXPECT_EQ (p.getTailLengthSeconds(), infinite);
+    EXPECT_EQ (counter.changes, 1);
+
+    p.getEffect (4).setType (revLarge); // still infinite: nothing to tell
+    p.getEffect (0).setType (distortion);
+    EXPECT_EQ (p.getTailLengthSeconds(), infinite);
+    EXPECT_EQ (counter.changes, 1);
+
+    p.getEffect (4).setType (compressor);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (counter.changes, 2);
+
+    for (int type : { chorus, flanger, phaser4, barberPole, pitchShifter, stereoWidth, freeDelay, revSmall, bellPeak })
+    {
+        p.getEffect (2).setType (type);
+        EXPECT_EQ (p.getTailLengthSeconds(), infinite) << effectNames()[type];
+        p.getEffect (2).setType (off);
+        EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    }
+
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    p.removeListener (&counter);
+}
+
 TEST (Processor, TwoInstancesDrawTheSameRandomSequence)
 {
     QuarnAudioProcessor a, b;
