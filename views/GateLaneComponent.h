@@ -9,8 +9,8 @@ namespace quarn
 class GateLaneComponent : public NoteLaneComponent
 {
 public:
-    GateLaneComponent (LaneRowOwner& sequencerView, NoteLanes& lanes)
-        : NoteLaneComponent (sequencerView, lanes, Row::gate, "GATE")
+    GateLaneComponent (LaneRowOwner& view, NoteLanes& lanes)
+        : NoteLaneComponent (view, lanes, Row::gate, "GATE")
     {
     }
 };

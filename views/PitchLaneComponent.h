@@ -9,8 +9,8 @@ namespace quarn
 class PitchLaneComponent : public NoteLaneComponent
 {
 public:
-    PitchLaneComponent (LaneRowOwner& sequencerView, NoteLanes& lanes)
-        : NoteLaneComponent (sequencerView, lanes, Row::pitch, "PITCH")
+    PitchLaneComponent (LaneRowOwner& view, NoteLanes& lanes)
+        : NoteLaneComponent (view, lanes, Row::pitch, "PITCH")
     {
     }
 };

@@ -8,12 +8,19 @@ namespace quarn
 {
 
 SequencerComponent::SequencerComponent (QuarnAudioProcessorEditor& e, Sequencer& s)
-    : editor (e), sequencer (s), detailedSteps (s.getProcessor(), true), laneShapes (*this)
+    : editor (e), sequencer (s), pitchRow (*this, s.getNoteLanes()), velocityRow (*this, s.getNoteLanes()),
+      gateRow (*this, s.getNoteLanes()), detailedSteps (s.getProcessor(), true), laneShapes (*this)
 {
     sequencer.addListener (this);
 
     // No scroll bars, but the wheel still scrolls a stack taller than the panel.
     laneStack.getViewport().setScrollBarsShown (false, false, true, false);
+
+    for (auto* r : noteRows())
+        r->setSize (0, rowHeight);
+
+    if (sequencer.areNoteLanesVisible())
+        showNoteRows (true);
 
     setSelectedLane (nullptr);
     toggleLanePresets (nullptr);
@@ -68,6 +75,9 @@ void SequencerComponent::setSelectedLane (LaneComponent* row)
         detailedSteps.setVisible (false);
     }
 
+    for (auto* r : noteRows())
+        r->selectionChanged (row);
+
     for (auto& r : parameterRows)
         r->selectionChanged (row);
 }
@@ -80,11 +90,17 @@ void SequencerComponent::toggleLanePresets (LaneComponent* row)
     laneShapes.setTargetLane (target);
     shapesRow = target;
 
-    for (auto& r : parameterRows)
+    const auto markShapes = [this] (LaneComponent& r)
     {
-        r->getTitleLabel().setSelected (r.get() == shapesRow);
-        r->getTitleLabel().repaint();
-    }
+        r.getTitleLabel().setSelected (&r == shapesRow);
+        r.getTitleLabel().repaint();
+    };
+
+    for (auto* r : noteRows())
+        markShapes (*r);
+
+    for (auto& r : parameterRows)
+        markShapes (*r);
 }
 
 void SequencerComponent::updatePlayPosition()
@@ -103,11 +119,35 @@ void SequencerComponent::resized()
 {
     laneStack.setBounds (getLocalBounds());
 
+    for (auto* r : noteRows())
+        r->setSize (r->getWidth(), rowHeight);
+
     for (auto& r : parameterRows)
         r->setSize (r->getWidth(), rowHeight);
 
     detailedSteps.setBounds (63, 3, getWidth() - 63, getHeight());
     laneShapes.setBounds (detailedSteps.getBounds());
+}
+
+void SequencerComponent::showNoteRows (bool show)
+{
+    for (auto* r : noteRows())
+        laneStack.removeComponent (r);
+
+    if (show)
+    {
+        int index = 0;
+        for (auto* r : noteRows())
+            laneStack.insertComponent (r, index++, false);
+    }
+}
+
+void SequencerComponent::noteLanesVisibilityChanged (bool visible)
+{
+    showNoteRows (visible);
+    setSelectedLane (nullptr);
+    toggleLanePresets (nullptr);
+    repaint();
 }
 
 void SequencerComponent::laneAdded (ParameterLane* lane)

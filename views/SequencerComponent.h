@@ -2,10 +2,13 @@
 
 #include "editor/ScrollingVerticalStack.h"
 #include "sequencer/Sequencer.h"
+#include "views/GateLaneComponent.h"
 #include "views/LanePresetsComponent.h"
 #include "views/LaneRowOwner.h"
 #include "views/ParameterLaneComponent.h"
+#include "views/PitchLaneComponent.h"
 #include "views/StepsComponent.h"
+#include "views/VelocityLaneComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,7 +27,11 @@ class QuarnAudioProcessorEditor;
 
     It keeps the rows in step with the sequencer's lanes, which it hears of on
     the message thread (Sequencer::Listener), and tracks the selected row and
-    the row whose shapes are open. */
+    the row whose shapes are open.
+
+    The pitch, velocity and gate rows of the note lanes live as long as the
+    view and follow their model, but enter the stack only while the sequencer
+    shows its note lanes, which it does not. */
 class SequencerComponent : public juce::Component, public LaneRowOwner, public Sequencer::Listener
 {
 public:
@@ -49,6 +56,9 @@ public:
     //==============================================================================
     int getNumRows() const noexcept { return (int)parameterRows.size(); }
     ParameterLaneComponent* getRow (int index) const noexcept;
+    PitchLaneComponent& getPitchRow() noexcept { return pitchRow; }
+    VelocityLaneComponent& getVelocityRow() noexcept { return velocityRow; }
+    GateLaneComponent& getGateRow() noexcept { return gateRow; }
     LaneComponent* getSelectedLane() const noexcept { return selectedRow; }
     LaneComponent* getShapesRow() const noexcept { return shapesRow; }
     StepsComponent& getDetailedSteps() noexcept { return detailedSteps; }
@@ -58,12 +68,16 @@ public:
     //==============================================================================
     void resized() override;
 
+    void noteLanesVisibilityChanged (bool visible) override;
     void laneAdded (ParameterLane* lane) override;
     void laneRemoved (ParameterLane& lane) override;
 
 private:
     QuarnAudioProcessorEditor& editor;
     Sequencer& sequencer;
+    PitchLaneComponent pitchRow;
+    VelocityLaneComponent velocityRow;
+    GateLaneComponent gateRow;
     std::vector<std::unique_ptr<ParameterLaneComponent>> parameterRows;
     zu::ScrollingVerticalStack laneStack;
     StepsComponent detailedSteps;
@@ -71,6 +85,9 @@ private:
     LaneComponent* shapesRow = nullptr;
     LanePresetsComponent laneShapes;
     std::vector<StepsComponent*> playRows; // kept to spare an allocation per tick
+
+    std::array<NoteLaneComponent*, 3> noteRows() noexcept { return { &pitchRow, &velocityRow, &gateRow }; }
+    void showNoteRows (bool show);
 
     JUCE_DECLARE_NON_COPYABLE (SequencerComponent)
 };

@@ -9,8 +9,8 @@ namespace quarn
 class VelocityLaneComponent : public NoteLaneComponent
 {
 public:
-    VelocityLaneComponent (LaneRowOwner& sequencerView, NoteLanes& lanes)
-        : NoteLaneComponent (sequencerView, lanes, Row::velocity, "VELOCITY")
+    VelocityLaneComponent (LaneRowOwner& view, NoteLanes& lanes)
+        : NoteLaneComponent (view, lanes, Row::velocity, "VELOCITY")
     {
     }
 };

@@ -99,6 +99,43 @@ TEST_F (SequencerView, AtRestEveryLaneHasItsRowAndNothingIsOpen)
     EXPECT_EQ (view.getLaneShapes().getBounds(), view.getDetailedSteps().getBounds());
 }
 
+TEST_F (SequencerView, TheNoteRowsAreKeptHiddenAndFollowTheNoteLanes)
+{
+    auto& notes = sequencer().getNoteLanes();
+    notes.setVelocityLocked (true);
+    notes.setGate (3, 101);
+
+    struct Case
+    {
+        LaneComponent& row;
+        const char* title;
+    };
+    const Case cases[] = { { view.getPitchRow(), "PITCH" },
+                           { view.getVelocityRow(), "VELOCITY" },
+                           { view.getGateRow(), "GATE" } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.row.getTitle(), c.title);
+        EXPECT_EQ (&c.row.getLane(), &notes) << c.title;
+        EXPECT_EQ (c.row.getParentComponent(), nullptr) << c.title;
+        EXPECT_FALSE (c.row.isShowing()) << c.title;
+        EXPECT_EQ (c.row.getHeight(), 26) << c.title;
+        EXPECT_EQ (c.row.lockToggle.getToggleState(), &c.row == &view.getVelocityRow()) << c.title;
+    }
+    expectRowsShowTheLanes();
+    EXPECT_FLOAT_EQ (view.getGateRow().getStepValue (3), 1.0f);
+
+    // Selecting and opening shapes on a parameter row reaches the hidden rows without touching them.
+    clickSelect (0);
+    clickShapes (1);
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (c.row.selectToggle.getToggleState()) << c.title;
+        EXPECT_FALSE (c.row.getTitleLabel().isSelected()) << c.title;
+    }
+}
+
 TEST_F (SequencerView, SelectingARowShowsItInTheDetailedSteps)
 {
     clickSelect (2);
