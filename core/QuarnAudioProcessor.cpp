@@ -454,10 +454,23 @@ template <typename Callback>
 void QuarnAudioProcessor::notifyListeners (Callback&& callback)
 {
     // A listener may remove itself while being told: walk a copy.
-    const auto copy = processorListeners;
+    std::set<ProcessorListener*> copy;
+    {
+        const std::lock_guard<std::mutex> guard (processorListenersLock);
+        copy = processorListeners;
+    }
+
     for (auto* l : copy)
-        if (processorListeners.count (l) != 0)
+    {
+        bool stillListening;
+        {
+            const std::lock_guard<std::mutex> guard (processorListenersLock);
+            stillListening = processorListeners.count (l) != 0;
+        }
+
+        if (stillListening)
             callback (*l);
+    }
 }
 
 void QuarnAudioProcessor::setRunState (int state)

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -118,8 +119,18 @@ public:
     /** The left (0) or right (1) meter envelope, linear. */
     float getMeterLevel (int channel) const noexcept;
 
-    void addProcessorListener (ProcessorListener* l) { processorListeners.insert (l); }
-    void removeProcessorListener (ProcessorListener* l) { processorListeners.erase (l); }
+    // Lanes come and go on the thread of a state restore and are retired on
+    // the message thread, so the set is guarded; no lock is held while telling.
+    void addProcessorListener (ProcessorListener* l)
+    {
+        const std::lock_guard<std::mutex> guard (processorListenersLock);
+        processorListeners.insert (l);
+    }
+    void removeProcessorListener (ProcessorListener* l)
+    {
+        const std::lock_guard<std::mutex> guard (processorListenersLock);
+        processorListeners.erase (l);
+    }
 
     /** Audio thread: the sequencer clock reports the tempo and host-sync state
         here; the listeners hear about them later on the message thread. */
@@ -160,6 +171,7 @@ private:
     std::array<juce::String, numMacros> macroLabels;
     juce::AudioProcessorValueTreeState parameters;
     std::set<ProcessorListener*> processorListeners;
+    mutable std::mutex processorListenersLock;
     // The modulation buffers outlive the sequencer, whose lanes release them when they go.
     std::unordered_map<juce::String, std::unique_ptr<ModulationParameter>> modulationParameters;
     std::vector<ModulationParameter*> modulationOrder; // creation order, for the audio thread
