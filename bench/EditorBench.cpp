@@ -6,6 +6,7 @@
 // under xvfb-run).
 
 #include "common/GuiTestSupport.h"
+#include "common/HostWindow.h"
 #include "common/MessageLoop.h"
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
@@ -29,17 +30,7 @@ double threadCpuSeconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1.0e-9;
 }
 
-/** Holds the editor as a host's window does, at the size of its scaled bounds. */
-class HostWindow : public juce::Component
-{
-public:
-    void childBoundsChanged (juce::Component* child) override
-    {
-        if (child != nullptr)
-            setSize (getLocalArea (child, child->getLocalBounds()).getRight(),
-                     getLocalArea (child, child->getLocalBounds()).getBottom());
-    }
-};
+using zelt::test::HostWindow;
 
 void setParameter (juce::RangedAudioParameter* p, float value) { p->setValueNotifyingHost (p->convertTo0to1 (value)); }
 

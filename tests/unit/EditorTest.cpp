@@ -9,26 +9,8 @@ namespace
 
 using quarn::QuarnAudioProcessorEditor;
 using zelt::test::EditorFixture;
+using zelt::test::itemsOf;
 using zelt::test::pumpMessages;
-
-struct MenuItemInfo
-{
-    juce::String text;
-    int id;
-    bool enabled, ticked;
-};
-
-std::vector<MenuItemInfo> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<MenuItemInfo> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (!item.isSeparator)
-            items.push_back ({ item.text, item.itemID, item.isEnabled, item.isTicked });
-    }
-    return items;
-}
 
 float transformScale (const juce::Component& c) { return c.getTransform().getScaleFactor(); }
 

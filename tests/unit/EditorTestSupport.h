@@ -2,26 +2,40 @@
 
 #include "TestSupport.h"
 #include "common/DisplayLock.h"
+#include "common/HostWindow.h"
 #include "common/MessageLoop.h"
 #include "editor/QuarnAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace zelt::test
 {
 
-/** A window that holds an editor as a plug-in host's does: it takes the
-    size of the editor's scaled bounds whenever they change. */
-class HostWindow : public juce::Component
+/** The entries of one menu level. Separators are left out, or kept as items
+    with ID 0 and text "-". */
+struct MenuItemInfo
 {
-public:
-    void childBoundsChanged (juce::Component* child) override
-    {
-        if (child != nullptr)
-            setSize (getLocalArea (child, child->getLocalBounds()).getRight(),
-                     getLocalArea (child, child->getLocalBounds()).getBottom());
-    }
+    juce::String text;
+    int id;
+    bool enabled, ticked;
+    const juce::PopupMenu* subMenu;
 };
+
+inline std::vector<MenuItemInfo> itemsOf (const juce::PopupMenu& menu, bool keepSeparators = false)
+{
+    std::vector<MenuItemInfo> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (!item.isSeparator)
+            items.push_back ({ item.text, item.itemID, item.isEnabled, item.isTicked, item.subMenu.get() });
+        else if (keepSeparators)
+            items.push_back ({ "-", 0, false, false, nullptr });
+    }
+    return items;
+}
 
 /** A prepared processor with its editor, optionally on the desktop so that
     mouse events reach the controls through the window as a user's do. */

@@ -15,28 +15,10 @@ using zelt::test::EditorFixture;
 using zelt::test::pumpMessages;
 using zelt::test::runMessageLoopUntil;
 
-struct Item
-{
-    juce::String text;
-    int id;
-    bool enabled, ticked;
-    const juce::PopupMenu* subMenu;
-};
+using Item = zelt::test::MenuItemInfo;
 
 /** The entries of one menu level; separators as items with ID 0 and text "-". */
-std::vector<Item> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (item.isSeparator)
-            items.push_back ({ "-", 0, false, false, nullptr });
-        else
-            items.push_back ({ item.text, item.itemID, item.isEnabled, item.isTicked, item.subMenu.get() });
-    }
-    return items;
-}
+std::vector<Item> itemsOf (const juce::PopupMenu& menu) { return zelt::test::itemsOf (menu, true); }
 
 std::vector<int> idsOf (const std::vector<Item>& items)
 {
