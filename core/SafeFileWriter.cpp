@@ -124,6 +124,13 @@ void syncFolder (const juce::File& folder)
 #endif
 } // namespace
 
+bool SafeFileWriter::isTemporaryFile (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    return (size_t)name.getNumBytesAsUTF8() == temporaryNameBytes && name.startsWith (".zelt-") &&
+           name.endsWith (".tmp") && name.substring (6, 14).containsOnly ("0123456789abcdefABCDEF");
+}
+
 bool SafeFileWriter::write (const juce::File& target, const void* data, size_t numBytes, Mode mode)
 {
     const auto folder = target.getParentDirectory();

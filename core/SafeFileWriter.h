@@ -32,6 +32,11 @@ public:
     /** The length in bytes of a temporary file's name (".zelt-" + 8 hex digits + ".tmp"). */
     static constexpr size_t temporaryNameBytes = 18;
 
+    /** Whether a file carries the name of one of this writer's temporary files, which a crash in the
+        middle of a write can leave behind: listings skip such files (on Windows a leading dot does not
+        hide a file). */
+    static bool isTemporaryFile (const juce::File& file);
+
     static bool write (const juce::File& target, const void* data, size_t numBytes, Mode mode);
     /** The document as UTF-8 text with its XML declaration. */
     static bool writeXml (const juce::File& target, const juce::XmlElement& document, Mode mode);

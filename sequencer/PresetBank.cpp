@@ -30,7 +30,8 @@ void PresetBank::rescan (bool notify)
     if (folder.isDirectory())
         for (const auto& file :
              folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*"))
-            entries.push_back (std::make_unique<Entry> (*this, file, owner.getModel().getPresetName (file)));
+            if (!SafeFileWriter::isTemporaryFile (file))
+                entries.push_back (std::make_unique<Entry> (*this, file, owner.getModel().getPresetName (file)));
 
     std::sort (entries.begin(), entries.end(),
                [forwards = sortForwards] (const auto& a, const auto& b)
@@ -161,9 +162,8 @@ bool PresetBank::addCopyOf (const juce::File& source)
         return false;
 
     const auto target = findFreePresetFile (folder, owner.getModel().getPresetName (source));
-    const auto copied = target != juce::File()
-                        && SafeFileWriter::write (target, bytes.getData(), bytes.getSize(),
-                                                  SafeFileWriter::Mode::createNew);
+    const auto copied = target != juce::File() && SafeFileWriter::write (target, bytes.getData(), bytes.getSize(),
+                                                                         SafeFileWriter::Mode::createNew);
     rescan (true);
     return copied;
 }

@@ -89,8 +89,7 @@ TEST_P (KernelPrecision, StaysNinetyDecibelsBelowTheSignal)
 
         for (int i = 0; i < n; ++i)
         {
-            ASSERT_TRUE (std::isfinite (outL[(size_t)i]) && std::isfinite (outR[(size_t)i]))
-                << "sample " << done + i;
+            ASSERT_TRUE (std::isfinite (outL[(size_t)i]) && std::isfinite (outR[(size_t)i])) << "sample " << done + i;
             signal += (double)refL[(size_t)i] * refL[(size_t)i] + (double)refR[(size_t)i] * refR[(size_t)i];
             const double dl = (double)outL[(size_t)i] - refL[(size_t)i];
             const double dr = (double)outR[(size_t)i] - refR[(size_t)i];
@@ -101,8 +100,7 @@ TEST_P (KernelPrecision, StaysNinetyDecibelsBelowTheSignal)
 
     ASSERT_GT (signal, 0.0) << "the reference is silent";
     const double db = error > 0.0 ? 10.0 * std::log10 (error / signal) : -400.0;
-    EXPECT_LE (db, boundDb) << run.kernel->name << " at " << run.rate << " Hz, "
-                            << (run.moving ? "moving" : "resting");
+    EXPECT_LE (db, boundDb) << run.kernel->name << " at " << run.rate << " Hz, " << (run.moving ? "moving" : "resting");
     RecordProperty ("difference_db", std::to_string (db));
 }
 

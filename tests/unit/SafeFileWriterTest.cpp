@@ -250,3 +250,20 @@ TEST_F (SafeFileWriterTest, TheLongestPresetNameIsSavedAndEveryRefusalIsReported
     EXPECT_EQ (bank->getNumPresets(), 1);
     bank->getFolder().deleteRecursively();
 }
+
+TEST (SafeFileWriterNames, OnlyTheWritersOwnTemporaryNamesAreSkippedInListings)
+{
+    const struct
+    {
+        const char* name;
+        bool temporary;
+    } cases[] = { { ".zelt-0123abcd.tmp", true },     { ".zelt-FFFFFFFF.tmp", true },
+                  { "zelt-0123abcd.tmp", false },     { ".zelt-0123abcd.xml", false },
+                  { ".zelt-0123abcg.tmp", false },    { ".zelt-0123abc.tmp", false },
+                  { "A .zelt-0123abcd.tmp", false },  { "Bass.xml", false },
+                  { ".zelt-0123abcd.tmp.xml", false } };
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeFileWriter::isTemporaryFile (folder.getChildFile (c.name)), c.temporary) << c.name;
+}
