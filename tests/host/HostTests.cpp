@@ -17,6 +17,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -616,6 +617,76 @@ TEST_P (HostTest, TailAndProgramNameAsTheHostReadsThem)
 
     p->releaseResources();
     bank.deleteRecursively();
+}
+
+/** Whether a VST2 instance tells its host it falls silent when its input stops (the "no sound in stop"
+    flag of the plug-in's AEffect, read by hosts after an I/O change). */
+bool vst2SaysNoSoundInStop (juce::AudioPluginInstance& p)
+{
+    // The head of the VST2 ABI's AEffect, up to its flags.
+    struct EffectHead
+    {
+        std::int32_t magic;
+        void *dispatcher, *process, *setParameter, *getParameter;
+        std::int32_t numPrograms, numParams, numInputs, numOutputs, flags;
+    };
+    struct EffectOf : juce::ExtensionsVisitor
+    {
+        void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+        void* effect = nullptr;
+    } visitor;
+    p.getExtensions (visitor);
+
+    constexpr std::int32_t noSoundInStop = 1 << 9;
+    const auto* effect = static_cast<const EffectHead*> (visitor.effect);
+    return effect != nullptr && (effect->flags & noSoundInStop) != 0;
+}
+
+TEST_P (HostTest, TailChangesAreAnnouncedToTheHost)
+{
+    const bool vst3 = GetParam().isVst3;
+    auto p = load (48000.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 512);
+
+    // A VST3 module restarts its component, after which JUCE's hosting tells its listeners; a VST2
+    // module updates its flag and asks the host to re-read its I/O.
+    struct Announcements : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++count; }
+        int count = 0;
+    } announcements;
+    p->addListener (&announcements);
+    if (!vst3)
+        EXPECT_TRUE (vst2SaysNoSoundInStop (*p));
+
+    const struct
+    {
+        std::vector<int> types;
+        double tail;
+    } steps[] = { { { distortionType }, 0.0 },
+                  { { distortionType, revLargeType }, std::numeric_limits<double>::infinity() },
+                  { { stereoDelayType }, std::numeric_limits<double>::infinity() },
+                  { { compressorType }, 0.0 } };
+
+    double tail = 0.0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE ("types " + std::to_string (step.types.size()) + ", tail " + std::to_string (step.tail));
+        zelt::test::pumpMessages (50);
+        announcements.count = 0;
+        setSlotTypes (*p, vst3, step.types);
+        EXPECT_EQ (p->getTailLengthSeconds(), step.tail);
+        if (vst3 && step.tail != tail)
+            EXPECT_TRUE (zelt::test::runMessageLoopUntil ([&] { return announcements.count > 0; }, 2000));
+        if (!vst3)
+            EXPECT_EQ (vst2SaysNoSoundInStop (*p), step.tail == 0.0);
+        tail = step.tail;
+    }
+
+    p->removeListener (&announcements);
+    p->releaseResources();
 }
 
 #if ZELT_COUNT_MALLOC
