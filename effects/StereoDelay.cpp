@@ -29,7 +29,9 @@ namespace quarn
 
 namespace
 {
-constexpr int guardSamples = 2;
+/** Samples in the ring beyond the longest delay: the longest read takes y0 one sample further back than
+    the delay (at the fraction 1) and ym1 one further still, and both lie in the history. */
+constexpr int guardSamples = 3;
 
 /** Copies of the ring's first samples kept after its end, so that no four-point read wraps. */
 constexpr int mirrorSamples = 3;

@@ -44,7 +44,7 @@ public:
         std::unique_ptr<float[]> buffer;
         double maxSeconds = 8.0;
         int writeIndex = 0;
-        int length = 0; ///< samples in the ring, two guard samples beyond maxSeconds included
+        int length = 0; ///< samples in the ring, three guard samples beyond maxSeconds included
         std::size_t byteSize = 0;
 
         /** Writes x, reads the cubic interpolation delaySeconds back (0.001 s .. maxSeconds), advances. */
