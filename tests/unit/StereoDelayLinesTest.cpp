@@ -101,6 +101,25 @@ TEST (StereoDelayLines, ALineOfTwoSecondsSoundsAsOneOfEight)
     EXPECT_NEAR (echo.position, 2.0 * rate, 0.01);
 }
 
+// The read position is placed to a small fraction of a sample even 8 s back at 192 kHz, where single
+// precision would only resolve an eighth of one.
+TEST (StereoDelayLines, LongestDelaysArePlacedPreciselyAtHighRates)
+{
+    const double rate = 192000.0;
+    for (const float seconds : { 7.99999f, 5.4321f })
+    {
+        StereoDelay delay;
+        ASSERT_TRUE (delay.prepare ((float)rate));
+        const double position = (double)seconds * rate;
+        const auto in = impulse ((size_t)position + 100, 1.0f, 1.0f);
+        const GlidingDelays times (in.size(), rate, seconds, seconds);
+        const auto out = runDelay (delay, in, 0, times, std::vector<float> (in.size(), 0.0f));
+        const auto echo = measureEcho (out.right, position);
+        EXPECT_NEAR (echo.level, 1.0, 1.0e-5) << seconds;
+        EXPECT_NEAR (echo.position, position, 0.005) << seconds;
+    }
+}
+
 // Delays down to 1 ms at low rates, where a chunk is only a few samples long or the delay is under three
 // samples, follow the double-precision model as closely as long delays do.
 TEST (StereoDelayLines, ShortestDelaysFollowTheDoublePrecisionModel)
