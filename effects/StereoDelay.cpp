@@ -265,6 +265,7 @@ struct StereoDelay::Chunk
     }
 #endif
 
+    /** The chunk's reads of a line, into y. */
     ZELT_ALWAYS_INLINE static void readLine (const Line& line, const Read& read, int count, float* y) noexcept
     {
         const float* ring = line.buffer.get();
@@ -283,9 +284,8 @@ struct StereoDelay::Chunk
             const float* p = ring + base;
             for (int k = 0; k < first; ++k)
                 y[k] = readFour (p + k, wt.m1, wt.z0, wt.p1, wt.p2);
-            const float* q = ring - first;
             for (int k = first; k < count; ++k)
-                y[k] = readFour (q + k, wt.m1, wt.z0, wt.p1, wt.p2);
+                y[k] = readFour (ring + (k - first), wt.m1, wt.z0, wt.p1, wt.p2);
             return;
         }
 
@@ -311,6 +311,7 @@ struct StereoDelay::Chunk
         }
     }
 
+    /** Writes the chunk's loop inputs into a line, and moves its write position past them. */
     ZELT_ALWAYS_INLINE static void writeLine (Line& line, const float* x, int count) noexcept
     {
         float* ring = line.buffer.get();
