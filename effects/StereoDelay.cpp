@@ -1,6 +1,7 @@
 #include "effects/StereoDelay.h"
 
 #include "effects/FeedbackLimit.h"
+#include "effects/dsp/AvxDispatch.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,20 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-
-// The chunk's loops are built a second time for AVX, used where the processor has it (not on Windows,
-// where the compiler does not align the stack for AVX spills).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
-#define ZELT_AVX_CHUNKS 1
-#else
-#define ZELT_AVX_CHUNKS 0
-#endif
-
-#if defined(__GNUC__)
-#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
-#else
-#define ZELT_ALWAYS_INLINE inline
-#endif
 
 namespace quarn
 {
@@ -144,13 +131,6 @@ ZELT_ALWAYS_INLINE float readFour (const float* p, float wm1, float w0, float w1
     return ((wm1 * p[0] + w0 * p[1]) + w1 * p[2]) + w2 * p[3];
 }
 
-#if ZELT_AVX_CHUNKS
-const bool hasAvx = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-#endif
 } // namespace
 
 //==============================================================================
@@ -487,7 +467,7 @@ void StereoDelay::process (const float* inputL, const float* inputR, int mode, c
         int count = std::min (chunkSize, numSamples - start);
         const float* rightDelays = bothSides ? delayR + start : nullptr;
 #if ZELT_AVX_CHUNKS
-        if (hasAvx)
+        if (processorHasAvx)
             Chunk::planAvx (*this, delayL + start, rightDelays, count, readL, readR);
         else
 #endif
@@ -554,7 +534,7 @@ void StereoDelay::process (const float* inputL, const float* inputR, int mode, c
                      &readL,
                      &readR };
 #if ZELT_AVX_CHUNKS
-        if (hasAvx)
+        if (processorHasAvx)
             Chunk::runAvx (chunk);
         else
 #endif
