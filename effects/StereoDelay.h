@@ -18,7 +18,8 @@ public:
         pingPongRL = 2  ///< the mono sum enters the right line
     };
 
-    /** The longest delay of the note-synced delays, and of a delay made without a span. */
+    /** The longest delay of a delay made without a span: the note-synced delays, whose longest divisions
+        at slow tempos are held to it. */
     static constexpr float longestSeconds = 8.0f;
 
     /** Lines that serve delays up to maxDelaySeconds (limited to 0.001 .. 8 s). */
