@@ -276,7 +276,7 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
             break;
 
         case freeDelay:
-            objects->freeDelay = std::make_unique<StereoDelay>();
+            objects->freeDelay = std::make_unique<StereoDelay> (freeDelaySeconds (1.0f)); // its longest time
             break;
 
         case pitchShifter:
