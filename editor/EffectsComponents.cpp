@@ -5,6 +5,7 @@ namespace quarn
 
 EffectsComponents::EffectsComponents (QuarnAudioProcessorEditor& editor, std::array<MasterEffect*, numStrips> slots)
 {
+    setOpaque (true); // paint fills the whole panel
     for (size_t k = 0; k < numStrips; ++k)
         strips[k] = std::make_unique<EffectStripComponent> (editor, *slots[k], juce::String ((int)k + 1));
 

@@ -15,8 +15,10 @@ void LevelMeterBar::setLevel (int pixels)
 {
     if (pixels == level)
         return;
+    // Only the columns between the old and the new lit width change.
+    const auto from = juce::jmin (level, pixels), to = juce::jmax (level, pixels);
     level = pixels;
-    repaint();
+    repaint (from, 0, to - from, getHeight());
 }
 
 float LevelMeterBar::levelToDb (float l) noexcept

@@ -15,7 +15,7 @@ public:
 
     LevelMeterBar();
 
-    /** The lit width in pixels; a bar repaints only when it changes. */
+    /** The lit width in pixels; a bar repaints only the columns that change. */
     void setLevel (int pixels);
     int getLevel() const noexcept { return level; }
 

@@ -200,7 +200,7 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
     addChildComponent (effectsPanel);
 
     addAndMakeVisible (optionsButton);
-    optionsButton.onClick = [this] { effectsPanel.setVisible (!effectsPanel.isVisible()); };
+    optionsButton.onClick = [this] { showEffectsPanel (!effectsPanel.isVisible()); };
 
     addAndMakeVisible (leftMeter);
     addAndMakeVisible (rightMeter);
@@ -240,6 +240,15 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
         creditsOverlay.toFront (false);
         processor.setSequencerVisible (true);
     };
+
+    const std::pair<const char*, juce::Slider*> followed[] = {
+        { "knob1", macroKnobs[0].get() }, { "knob2", macroKnobs[1].get() }, { "knob3", macroKnobs[2].get() },
+        { "knob4", macroKnobs[3].get() }, { "knob5", macroKnobs[4].get() }, { "knob6", macroKnobs[5].get() },
+        { "gain-in", &gainInKnob },       { "gain-out", &gainOutKnob },     { "dry-wet", &masterMixFader },
+    };
+    for (const auto& [id, control] : followed)
+        if (const auto* parameter = processor.findModulationParameter (id))
+            followers.push_back ({ parameter, control });
 
     updateMeter (0, leftMeter, leftLevelLabel, leftLevelDb);
     updateMeter (1, rightMeter, rightLevelLabel, rightLevelDb);
@@ -459,7 +468,7 @@ void QuarnAudioProcessorEditor::dragOperationStarted (const juce::DragAndDropTar
         knob->setDragInProgress (true);
         knob->repaint();
     }
-    effectsPanel.setVisible (false);
+    showEffectsPanel (false);
 }
 
 void QuarnAudioProcessorEditor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
@@ -469,7 +478,7 @@ void QuarnAudioProcessorEditor::dragOperationEnded (const juce::DragAndDropTarge
         knob->setDragInProgress (false);
         knob->repaint();
     }
-    effectsPanel.setVisible (true);
+    showEffectsPanel (true);
 }
 
 //==============================================================================
@@ -559,7 +568,9 @@ void QuarnAudioProcessorEditor::refresh()
     if (processor.getUpdateMacrosWithStepValues())
         followModulation();
 
-    sequencerComponent.updatePlayPosition();
+    // The narrow window leaves the sequencer out; it catches up when shown.
+    if (processor.isSequencerVisible())
+        sequencerComponent.updatePlayPosition();
 }
 
 void QuarnAudioProcessorEditor::updateMeter (int channel, LevelMeterBar& bar, juce::Label& label, float& lastDb)
@@ -571,22 +582,25 @@ void QuarnAudioProcessorEditor::updateMeter (int channel, LevelMeterBar& bar, ju
 
 void QuarnAudioProcessorEditor::followModulation()
 {
-    const std::pair<const char*, juce::Slider*> followers[] = {
-        { "knob1", macroKnobs[0].get() }, { "knob2", macroKnobs[1].get() }, { "knob3", macroKnobs[2].get() },
-        { "knob4", macroKnobs[3].get() }, { "knob5", macroKnobs[4].get() }, { "knob6", macroKnobs[5].get() },
-        { "gain-in", &gainInKnob },       { "gain-out", &gainOutKnob },     { "dry-wet", &masterMixFader },
-    };
+    // A control under the effect strips is left until they are hidden.
+    const auto covered = effectsPanel.isVisible() ? effectsPanel.getBounds() : juce::Rectangle<int>();
 
-    for (const auto& [id, control] : followers)
+    for (const auto& [parameter, control] : followers)
     {
-        const auto* buffer = processor.findModulationParameter (id);
         // Nothing to show before the first block; a knob in the user's hand is left to the user.
-        if (buffer == nullptr || buffer->getBlockSize() == 0 || control->isMouseButtonDown())
+        if (parameter->getBlockSize() == 0 || control->isMouseButtonDown() || covered.contains (control->getBounds()))
             continue;
-        const auto value = (double)buffer->getDisplayValue();
+        const auto value = (double)parameter->getDisplayValue();
         if (std::isfinite (value) && value != control->getValue())
             control->setValue (value, juce::dontSendNotification);
     }
+}
+
+void QuarnAudioProcessorEditor::showEffectsPanel (bool show)
+{
+    effectsPanel.setVisible (show);
+    if (!show && processor.getUpdateMacrosWithStepValues())
+        followModulation();
 }
 
 //==============================================================================
@@ -640,6 +654,9 @@ void QuarnAudioProcessorEditor::sequencerVisibilityChanged (bool visible)
                              // button would still open its menu there.
                              e.resetButton.setVisible (visible);
                              e.setSize (visible ? wideWidth : narrowWidth, editorHeight);
+                             // The ticks passed it by while it was hidden.
+                             if (visible)
+                                 e.sequencerComponent.updatePlayPosition();
                          });
 }
 

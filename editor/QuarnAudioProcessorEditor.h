@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ModulationParameter.h"
 #include "core/ProcessorListener.h"
 #include "editor/CreditsOverlay.h"
 #include "editor/DraggableComboBox.h"
@@ -174,10 +175,20 @@ private:
     /** The sequencer preset names as the open menu listed them. */
     std::vector<std::string> menuSequencerPresetNames;
 
+    /** A control that shows its parameter's modulated value. */
+    struct Follower
+    {
+        const ModulationParameter* parameter;
+        juce::Slider* control;
+    };
+    std::vector<Follower> followers;
+
     void timerCallback() override { refresh(); }
     void applyScale();
     void updateMeter (int channel, LevelMeterBar& bar, juce::Label& label, float& lastDb);
     void followModulation();
+    /** Shows or hides the effect strips, which cover the macro knobs and the master mix. */
+    void showEffectsPanel (bool show);
 
     // ProcessorListener
     void runStateChanged (int state) override;

@@ -90,6 +90,7 @@ void LanePresetsComponent::Preset::mouseDown (const juce::MouseEvent&)
 //==============================================================================
 LanePresetsComponent::LanePresetsComponent (SequencerComponent& v) : view (v)
 {
+    setOpaque (true); // paint fills the whole grid
     for (int i = 0; i < numLanePresetShapes; ++i)
     {
         cells[(size_t)i] = std::make_unique<Preset> (*this, i);

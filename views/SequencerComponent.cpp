@@ -105,11 +105,25 @@ void SequencerComponent::toggleLanePresets (LaneComponent* row)
 
 void SequencerComponent::updatePlayPosition()
 {
+    // The detailed steps and the shapes grid are opaque and lie over the rows'
+    // own steps; the rows show only inside the stack.
+    const juce::Component* overlay = nullptr;
+    if (laneShapes.isVisible())
+        overlay = &laneShapes;
+    else if (detailedSteps.isVisible())
+        overlay = &detailedSteps;
+    const auto rowsArea = laneStack.getBounds();
+    const auto isCovered = [&] (juce::Component& c)
+    {
+        return overlay != nullptr && overlay != &c &&
+               overlay->getBounds().contains (getLocalArea (&c, c.getLocalBounds()).getIntersection (rowsArea));
+    };
+
     // Every row's own steps row, then the detailed one, under one hold of the lock.
     playRows.clear();
     for (auto& r : parameterRows)
-        playRows.push_back (&r->getSteps());
-    playRows.push_back (&detailedSteps);
+        playRows.push_back ({ &r->getSteps(), isCovered (r->getSteps()) });
+    playRows.push_back ({ &detailedSteps, isCovered (detailedSteps) });
 
     StepsComponent::updatePlayPositions (sequencer.getProcessor(), playRows);
 }

@@ -84,7 +84,7 @@ private:
     LaneComponent* selectedRow = nullptr;
     LaneComponent* shapesRow = nullptr;
     LanePresetsComponent laneShapes;
-    std::vector<StepsComponent*> playRows; // kept to spare an allocation per tick
+    std::vector<StepsComponent::PlayRow> playRows; // kept to spare an allocation per tick
 
     std::array<NoteLaneComponent*, 3> noteRows() noexcept { return { &pitchRow, &velocityRow, &gateRow }; }
     void showNoteRows (bool show);

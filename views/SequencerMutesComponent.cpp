@@ -22,6 +22,7 @@ bool onMessageThread()
 SequencerMutesComponent::SequencerMutesComponent (QuarnAudioProcessorEditor& e, Sequencer& s)
     : sequencer (s), editor (e), rangeFrame (this)
 {
+    setOpaque (true); // paint fills the whole row
     sequencer.addListener (this);
     addAndMakeVisible (rangeFrame);
 }

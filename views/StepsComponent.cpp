@@ -2,10 +2,12 @@
 
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
+#include "editor/ComponentVisibility.h"
 #include "views/LaneComponent.h"
 #include "views/StepGrid.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quarn
 {
@@ -47,8 +49,8 @@ void StepsComponent::Label::paint (juce::Graphics& g)
 
     if (getCurrentTextEditor() == nullptr)
         if (auto* laneRow = owner.getLane())
-            g.drawText ("  " + juce::String (laneRow->getStepValueText (value)), area, juce::Justification::centredRight,
-                        false);
+            g.drawText ("  " + juce::String (laneRow->getStepValueText (value)), area,
+                        juce::Justification::centredRight, false);
 }
 
 void StepsComponent::Label::resized()
@@ -62,6 +64,7 @@ void StepsComponent::Label::resized()
 StepsComponent::StepsComponent (QuarnAudioProcessor& p, bool isDetailed)
     : processor (p), detailed (isDetailed), valueLabel (*this), rangeFrame (this)
 {
+    setOpaque (true);                                  // paint fills the whole row
     valueLabel.setInterceptsMouseClicks (false, true); // its text editor still takes the mouse
     valueLabel.addListener (this);
     addChildComponent (valueLabel);
@@ -159,34 +162,43 @@ void StepsComponent::updatePlayPosition()
     setPlayStep (step);
 }
 
-void StepsComponent::updatePlayPositions (QuarnAudioProcessor& p, const std::vector<StepsComponent*>& rows)
+void StepsComponent::updatePlayPositions (QuarnAudioProcessor& p, const std::vector<PlayRow>& rows)
 {
-    std::vector<std::pair<StepsComponent*, int>> steps;
-    steps.reserve (rows.size());
-
-    for (auto* r : rows)
-        if (r != nullptr && r->isShowing())
-            steps.push_back ({ r, -1 });
-
+    constexpr int hidden = std::numeric_limits<int>::min();
     {
         const juce::ScopedLock lock (p.getCallbackLock());
-        for (auto& s : steps)
-            s.second = s.first->readPlayStep();
+        for (const auto& r : rows)
+            if (r.steps != nullptr)
+                r.steps->pendingPlayStep = isShownInWindow (*r.steps) ? r.steps->readPlayStep() : hidden;
     }
 
-    for (auto& s : steps)
-        s.first->setPlayStep (s.second);
+    for (const auto& r : rows)
+        if (r.steps != nullptr && r.steps->pendingPlayStep != hidden)
+            r.steps->setPlayStep (r.steps->pendingPlayStep, !r.covered);
 }
 
-void StepsComponent::setPlayStep (int step)
+void StepsComponent::setPlayStep (int step, bool repaintCells)
 {
     if (step == playStep)
         return;
 
     const int old = playStep;
     playStep = step;
-    repaintNumberCell (old);
-    repaintNumberCell (step);
+
+    if (!repaintCells)
+        return;
+
+    // A step to a neighbour repaints the two cells as one area; any other
+    // change, each cell on its own.
+    if (old >= 0 && step >= 0 && std::abs (step - old) == 1)
+    {
+        repaintNumberCells (juce::jmin (old, step), juce::jmax (old, step));
+    }
+    else
+    {
+        repaintNumberCells (old, old);
+        repaintNumberCells (step, step);
+    }
 }
 
 //==============================================================================
@@ -198,11 +210,14 @@ void StepsComponent::repaintColumn (int step)
         repaint (columnBounds (step, 0.0f, (float)getHeight()).getSmallestIntegerContainer());
 }
 
-void StepsComponent::repaintNumberCell (int step)
+void StepsComponent::repaintNumberCells (int first, int last)
 {
-    if (step >= 0 && step < numSteps)
-        repaint ((int)((float)step * stepGrid::columnPitch), getHeight() - stepGrid::numberStripHeight, 14,
-                 stepGrid::numberStripHeight);
+    if (first < 0 || last >= numSteps || first > last)
+        return;
+
+    const int left = (int)((float)first * stepGrid::columnPitch);
+    const int right = (int)((float)last * stepGrid::columnPitch) + 14;
+    repaint (left, getHeight() - stepGrid::numberStripHeight, right - left, stepGrid::numberStripHeight);
 }
 
 void StepsComponent::paint (juce::Graphics& g)

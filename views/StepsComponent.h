@@ -63,14 +63,25 @@ public:
     /** Reads the step to show as playing, under the callback lock, and repaints
         the number cells that changed once the lock is released. */
     void updatePlayPosition();
+
+    /** One steps row of a timer tick. A covered row lies wholly under an opaque
+        overlay: it takes its new step without repainting, since it is painted
+        whole when it comes out from under it. */
+    struct PlayRow
+    {
+        StepsComponent* steps = nullptr;
+        bool covered = false;
+    };
     /** The editor's timer tick: reads the play step of every one of the rows
-        that is showing, under one hold of the callback lock, and repaints the
-        cells that changed once the lock is released. */
-    static void updatePlayPositions (QuarnAudioProcessor& processor, const std::vector<StepsComponent*>& rows);
+        that is shown in its window, under one hold of the callback lock, and
+        repaints the cells that changed once the lock is released. Rows that are
+        hidden keep the step they showed. */
+    static void updatePlayPositions (QuarnAudioProcessor& processor, const std::vector<PlayRow>& rows);
     /** The step to show as playing (-1: none); the caller holds the callback lock. */
     int readPlayStep() const noexcept;
-    /** Shows a step as playing (-1: none), repainting only the cells that change. */
-    void setPlayStep (int step);
+    /** Shows a step as playing (-1: none), repainting only the cells that change
+        (nothing when repaintCells is false). */
+    void setPlayStep (int step, bool repaintCells = true);
     int getPlayStep() const noexcept { return playStep; }
     int getHoveredStep() const noexcept { return hoveredStep; }
     float getCachedValue (int step) const noexcept;
@@ -111,7 +122,8 @@ private:
     void placeRangeFrame();
     void showValueLabel (int step);
     void repaintColumn (int step);
-    void repaintNumberCell (int step);
+    /** Repaints the number cells of steps first..last. */
+    void repaintNumberCells (int first, int last);
 
     QuarnAudioProcessor& processor;
     LaneComponent* row = nullptr;
@@ -119,6 +131,7 @@ private:
     const bool detailed;
     int hoveredStep = -1;
     int playStep = 0;
+    int pendingPlayStep = 0; // read under the callback lock during a tick, shown after it
     bool drawing = false, drawingLine = false, shiftingValues = false;
     std::array<float, numSteps> cachedValues{};
     std::array<float, numSteps> savedValues{};

@@ -150,6 +150,25 @@ private:
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
+/** Records every area of a component that is marked for repainting (its own
+    and its children's, in its own coordinates) and paints it as usual.
+    Installed with setCachedComponentImage, which hands it to the component. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
+};
+
 /** Types text into a text editor key by key, as the keyboard would. */
 inline void typeKeys (juce::TextEditor& editor, const juce::String& text)
 {

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "sequencer/ParameterLane.h"
+#include "views/StepGrid.h"
 
 #include <thread>
 
@@ -387,6 +388,107 @@ TEST_F (EditorWindow, MetersFollowTheLevels)
     EXPECT_TRUE (editor->leftLevelLabel.getText().endsWith ("dB"));
     EXPECT_GT (editor->leftMeter.getLevel(), editor->rightMeter.getLevel());
     EXPECT_GT (editor->rightMeter.getLevel(), 0);
+}
+
+//==============================================================================
+// What the refresh timer repaints, seen where it leaves the editor for the window.
+using zelt::test::RepaintRecorder;
+
+struct EditorRepaints : EditorFixture
+{
+    EditorRepaints()
+    {
+        showOnDesktop();
+        editor->setCachedComponentImage (recorder); // owned by the editor
+        render (200);                               // the parameters' glides from their first values settle
+        processor->setRunState (2);
+        render (1);
+        editor->refresh();
+        pumpMessages (50);
+        recorder->areas.clear();
+    }
+
+    quarn::SequencerComponent& view() { return editor->sequencerComponent; }
+
+    /** Renders until the first row's lane moves on by one step. */
+    void renderOneStep()
+    {
+        auto& lane = view().getRow (0)->getParameterLane();
+        const auto step = lane.getCurrentStep();
+        for (int i = 0; i < 100 && lane.getCurrentStep() == step; ++i)
+            render (1);
+        ASSERT_EQ (lane.getCurrentStep(), (step + 1) % quarn::Lane::numSteps);
+    }
+
+    /** The number cells of steps first to last of a steps row, in the editor's coordinates. */
+    juce::Rectangle<int> numberCells (quarn::StepsComponent& steps, int first, int last)
+    {
+        using namespace quarn::stepGrid;
+        const auto left = (int)std::floor ((float)juce::jmin (first, last) * columnPitch);
+        const auto right = (int)std::ceil ((float)(juce::jmax (first, last) + 1) * columnPitch);
+        const juce::Rectangle<int> cells (left, steps.getHeight() - numberStripHeight, right - left, numberStripHeight);
+        return editor->getLocalArea (&steps, cells);
+    }
+
+    RepaintRecorder* recorder = new RepaintRecorder (*editor);
+};
+
+TEST_F (EditorRepaints, ATickRepaintsNothingButThePlayPositionsThatMoved)
+{
+    // Nothing changed: neither a tick of the editor's own timer nor one more refresh repaints anything.
+    pumpMessages (150);
+    editor->refresh();
+    EXPECT_TRUE (recorder->areas.isEmpty()) << recorder->areas.getBounds().toString();
+
+    // One step on: each row repaints its old and its new number cell, nothing else.
+    std::vector<int> before;
+    for (int i = 0; i < view().getNumRows(); ++i)
+        before.push_back (view().getRow (i)->getSteps().getPlayStep());
+    renderOneStep();
+    editor->refresh();
+
+    juce::RectangleList<int> allowed;
+    for (int i = 0; i < view().getNumRows(); ++i)
+    {
+        auto& steps = view().getRow (i)->getSteps();
+        ASSERT_GE (before[(size_t)i], 0) << i;
+        ASSERT_NE (steps.getPlayStep(), before[(size_t)i]) << i;
+        allowed.add (numberCells (steps, before[(size_t)i], steps.getPlayStep()));
+        EXPECT_TRUE (
+            recorder->areas.intersectsRectangle (numberCells (steps, steps.getPlayStep(), steps.getPlayStep())))
+            << "row " << i << " does not show its new step";
+    }
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE (allowed.containsRectangle (area)) << area.toString();
+}
+
+TEST_F (EditorRepaints, RowsOutOfSightFollowThePlayPositionWithoutRepainting)
+{
+    auto& row = *view().getRow (1);
+    auto& detailed = view().getDetailedSteps();
+
+    // Under the detailed steps of a selected row, the rows take their step unseen.
+    view().setSelectedLane (&row);
+    editor->refresh();
+    pumpMessages (50);
+    recorder->areas.clear();
+    const auto was = detailed.getPlayStep();
+    renderOneStep();
+    editor->refresh();
+    EXPECT_EQ (row.getSteps().getPlayStep(), detailed.getPlayStep());
+    EXPECT_EQ (view().getRow (0)->getSteps().getPlayStep(), detailed.getPlayStep());
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE (numberCells (detailed, was, detailed.getPlayStep()).contains (area)) << area.toString();
+
+    // The narrow window leaves the sequencer out; showing it again brings every row up to date.
+    processor->setSequencerVisible (false);
+    pumpMessages (50);
+    recorder->areas.clear();
+    renderOneStep();
+    editor->refresh();
+    EXPECT_TRUE (recorder->areas.isEmpty()) << recorder->areas.getBounds().toString();
+    processor->setSequencerVisible (true);
+    EXPECT_EQ (detailed.getPlayStep(), row.getParameterLane().getCurrentStep());
 }
 
 //==============================================================================

@@ -607,11 +607,11 @@ TEST_F (LaneRows, ThePlayPositionShowsOnlyWhileRunning)
 
     // One tick for several rows: the hidden ones are left as they were.
     rowB->setVisible (false);
-    StepsComponent::updatePlayPositions (*processor, { &rowA->getSteps(), &rowB->getSteps(), nullptr });
+    StepsComponent::updatePlayPositions (*processor, { { &rowA->getSteps() }, { &rowB->getSteps() }, { nullptr } });
     EXPECT_EQ (rowA->getSteps().getPlayStep(), lane (2).getCurrentStep());
     EXPECT_EQ (rowB->getSteps().getPlayStep(), -1);
     rowB->setVisible (true);
-    StepsComponent::updatePlayPositions (*processor, { &rowB->getSteps() });
+    StepsComponent::updatePlayPositions (*processor, { { &rowB->getSteps() } });
     EXPECT_EQ (rowB->getSteps().getPlayStep(), lane (3).getCurrentStep());
 
     processor->setRunState (1);

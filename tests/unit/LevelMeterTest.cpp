@@ -82,7 +82,8 @@ TEST (LevelMeter, GradientPerSizeAndRepaintOnlyOnChange)
     EXPECT_EQ (snapshot.getPixelAt (150, 7), juce::Colour (0xFF3E3E3E));
     EXPECT_NE (snapshot.getPixelAt (99, 7), juce::Colour (0xFF3E3E3E));
 
-    // On a window: a tick with the same lit width paints nothing, a new width paints.
+    // On a window: a tick with the same lit width paints nothing, a new width
+    // repaints only the columns between the old and the new width.
     zelt::test::TestWindow window (bar);
     zelt::test::pumpMessages (50);
     const auto before = bar.paints;
@@ -92,6 +93,15 @@ TEST (LevelMeter, GradientPerSizeAndRepaintOnlyOnChange)
     bar.setLevel (101);
     zelt::test::pumpMessages (50);
     EXPECT_GT (bar.paints, before);
+
+    auto* recorder = new zelt::test::RepaintRecorder (bar);
+    bar.setCachedComponentImage (recorder);
+    recorder->areas.clear();
+    bar.setLevel (102);
+    EXPECT_EQ (recorder->areas.getBounds(), juce::Rectangle<int> (101, 0, 1, 14));
+    recorder->areas.clear();
+    bar.setLevel (90);
+    EXPECT_EQ (recorder->areas.getBounds(), juce::Rectangle<int> (90, 0, 12, 14));
 }
 
 using LevelMeters = zelt::test::EditorFixture;
