@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "common/GuiTestSupport.h"
+#include "common/MessageLoop.h"
 #include "editor/LevelMeterBar.h"
 
 namespace
@@ -91,8 +92,7 @@ TEST (LevelMeter, GradientPerSizeAndRepaintOnlyOnChange)
     zelt::test::pumpMessages (50);
     EXPECT_EQ (bar.paints, before);
     bar.setLevel (101);
-    zelt::test::pumpMessages (50);
-    EXPECT_GT (bar.paints, before);
+    EXPECT_TRUE (zelt::test::runMessageLoopUntil ([&] { return bar.paints > before; }));
 
     auto* recorder = new zelt::test::RepaintRecorder (bar);
     bar.setCachedComponentImage (recorder);
