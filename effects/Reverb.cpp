@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
@@ -92,6 +93,66 @@ const bool hasAvx = []
 }();
 #endif
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi" // the eight-float helpers are always inlined: no call passes a vector
+#endif
+
+/** Eight floats, handled with the operators of the compiler's vector extension: the same operations as
+    on single floats, element by element. */
+using Floats8 = float __attribute__ ((vector_size (32)));
+using Mask8 = std::int32_t __attribute__ ((vector_size (32)));
+
+ZELT_ALWAYS_INLINE Floats8 load8 (const float* p) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ZELT_ALWAYS_INLINE void store8 (float* p, Floats8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+ZELT_ALWAYS_INLINE Floats8 splat8 (float x) noexcept { return Floats8{ x, x, x, x, x, x, x, x }; }
+
+/** Catmull-Rom interpolation between y0 (f = 0) and y1 (f = 1), for floats or Floats8. */
+template <typename T>
+ZELT_ALWAYS_INLINE T cubic (T ym1, T y0, T y1, T y2, T f) noexcept
+{
+    const T c1 = 0.5f * (y1 - ym1);
+    const T c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const T c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
+/** The delay modulation's oscillator, two steps a sample, filling a chunk's modulation. Its steps form
+    one long chain of dependent operations, so they are spread among the reads of the chunk before, one
+    step to each group of eight reads, where they cost no time of their own. */
+struct Oscillator
+{
+    float sine, cosine, k;
+    float* out;
+    int done = 0;   ///< steps taken (two a sample)
+    int target = 0; ///< steps to take before the next finish()
+
+    ZELT_ALWAYS_INLINE void step() noexcept
+    {
+        if (done >= target)
+            return;
+        sine += k * cosine;
+        cosine -= k * sine;
+        // The oscillator stays within its depth at every usable rate; should it ever run away (at a rate
+        // of a few hertz) or fail, the line reads still stay inside their lines.
+        if ((done & 1) != 0)
+            out[done >> 1] = std::isfinite (sine) ? std::clamp (sine, -maxModulation, maxModulation) : 0.0f;
+        ++done;
+    }
+
+    ZELT_ALWAYS_INLINE void finish() noexcept
+    {
+        while (done < target)
+            step();
+    }
+};
+
 /** Sets the processor to flush denormal results and inputs to zero while it lives, so that a fading tail
     never falls into slow arithmetic. */
 class FlushDenormals
@@ -135,7 +196,7 @@ struct Reverb::Chunk
     alignas (32) float modulationBuffers[2][maxChunk];
     float* modulation = modulationBuffers[0];
     float* ahead = modulationBuffers[1];
-    int aheadCount = 0, aheadDone = 0;
+    int aheadCount = 0;
 
     // The chunk's modulation in samples, m[j], taken apart around a whole number of samples `anchor`:
     // rise[j] = m[j] - anchor and fall[j] = anchor + 1 - m[j], both within about -0.2 .. 1.2. The even
@@ -164,15 +225,15 @@ struct Reverb::Chunk
         const bool writeFirst = reverb.chunkLength == 0;
 
         aheadCount = chunkAt (0);
-        aheadDone = 0;
-        oscillate (aheadCount);
+        Oscillator first = oscillator (ahead, aheadCount);
+        first.finish();
+        saveOscillator (first);
 
         for (int start = 0; start < numSamples; start += count)
         {
             count = aheadCount;
             std::swap (modulation, ahead);
             aheadCount = chunkAt (start + count);
-            aheadDone = 0;
 
             for (int c = 0; c < channels; ++c)
             {
@@ -194,7 +255,6 @@ struct Reverb::Chunk
                 writeLines();
             }
             advanceLines();
-            oscillate (aheadCount);
 
             for (int c = 0; c < channels; ++c)
                 for (int k = 0; k < numLines; ++k)
@@ -206,25 +266,18 @@ struct Reverb::Chunk
                 reverb.feedback[(size_t)c][(size_t)k] = lineOut[c][k][0];
     }
 
-    /** The modulation oscillator (two steps a sample) for the next chunk, up to its sample `upTo`. */
-    ZELT_ALWAYS_INLINE void oscillate (int upTo) noexcept
+    /** The oscillator, from where it stands, set to fill samples of `out`. */
+    Oscillator oscillator (float* out, int samples) const noexcept
     {
-        float s = reverb.oscSin, co = reverb.oscCos;
-        const float k = 2.0f * reverb.oscStep;
-        for (int j = aheadDone; j < upTo; ++j)
-        {
-            for (int step = 0; step < 2; ++step)
-            {
-                s += k * co;
-                co -= k * s;
-            }
-            // The oscillator stays within its depth at every usable rate; should it ever run away (at a rate
-            // of a few hertz) or fail, the line reads still stay inside their lines.
-            ahead[j] = std::isfinite (s) ? std::clamp (s, -maxModulation, maxModulation) : 0.0f;
-        }
-        reverb.oscSin = s;
-        reverb.oscCos = co;
-        aheadDone = std::max (aheadDone, upTo);
+        Oscillator o{ reverb.oscSin, reverb.oscCos, 2.0f * reverb.oscStep, out };
+        o.target = 2 * samples;
+        return o;
+    }
+
+    void saveOscillator (const Oscillator& o) noexcept
+    {
+        reverb.oscSin = o.sine;
+        reverb.oscCos = o.cosine;
     }
 
     /** The chunk's modulation in samples and its decay gains. */
@@ -295,52 +348,48 @@ struct Reverb::Chunk
         }
     }
 
-    /** Catmull-Rom interpolation between y0 (f = 0) and y1 (f = 1). */
-    static ZELT_ALWAYS_INLINE float cubic (float ym1, float y0, float y1, float y2, float f) noexcept
+    /** Reads n samples of one line. Read j interpolates at c - (fraction + offset[j]) between the point
+        `whole` + c samples behind sample j's write position and the next newer one; with `straddling`, it
+        reaches one point further (c + 1 in place of c) where fraction + offset[j] lies above c. Each group
+        of eight reads takes one step of the oscillator. */
+    template <bool straddling>
+    static ZELT_ALWAYS_INLINE void readLine (const Ring& ring, int writeIndex, long long whole, float c, float fraction,
+                                             const float* ZELT_RESTRICT offset, float* ZELT_RESTRICT out, int n,
+                                             Oscillator& osc) noexcept
     {
-        const float c1 = 0.5f * (y1 - ym1);
-        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-        return ((c3 * f + c2) * f + c1) * f + y0;
-    }
+        // y[j] is the point whole + c samples behind sample j's write position; the ring holds the two (or
+        // one) before it and the mirrored samples after it.
+        constexpr int before = straddling ? 2 : 1;
+        const int start = wrapped ((long long)writeIndex - whole - (long long)c - before, ring.length);
+        const float* ZELT_RESTRICT y = ring.data + start + before;
+        const float further = c + 1.0f;
 
-    /** Reads count samples of one line whose whole delay is `whole` + c for every sample: read j interpolates
-        at c - (fraction + offset[j]) between the sample `whole` + c back and the next newer one. */
-    static ZELT_ALWAYS_INLINE void readRun (const Ring& ring, int writeIndex, long long whole, float c, float fraction,
-                                            const float* ZELT_RESTRICT offset, float* ZELT_RESTRICT out, int n) noexcept
-    {
-        // y[j] is the point c + whole samples behind sample j's write position; y[-1] the one before it.
-        const int start = wrapped ((long long)writeIndex - whole - (long long)c - 1, ring.length);
-        const float* ZELT_RESTRICT y = ring.data + start + 1;
-        ZELT_INDEPENDENT_ITERATIONS
-        for (int j = 0; j < n; ++j)
+        int j = 0;
+        const Floats8 c8 = splat8 (c), further8 = splat8 (further), fraction8 = splat8 (fraction);
+        for (; j + 8 <= n; j += 8)
         {
-            const float f = c - (fraction + offset[j]);
-            out[j] = cubic (y[j - 1], y[j], y[j + 1], y[j + 2], f);
+            osc.step();
+            const Floats8 e = fraction8 + load8 (offset + j);
+            if constexpr (straddling)
+            {
+                const Mask8 far = e > c8;
+                const Floats8 a = load8 (y + j - 2), b = load8 (y + j - 1), m = load8 (y + j), d = load8 (y + j + 1),
+                              g = load8 (y + j + 2);
+                store8 (out + j,
+                        cubic<Floats8> (far ? a : b, far ? b : m, far ? m : d, far ? d : g, (far ? further8 : c8) - e));
+            }
+            else
+            {
+                store8 (out + j, cubic<Floats8> (load8 (y + j - 1), load8 (y + j), load8 (y + j + 1), load8 (y + j + 2),
+                                                 c8 - e));
+            }
         }
-    }
-
-    /** As readRun, for a line whose whole delay is `whole` + c for some samples of the chunk and one sample
-        more for the others: read j reaches the further one where fraction + offset[j] lies above c. */
-    static ZELT_ALWAYS_INLINE void readStraddling (const Ring& ring, int writeIndex, long long whole, float c,
-                                                   float fraction, const float* ZELT_RESTRICT offset,
-                                                   float* ZELT_RESTRICT out, int n) noexcept
-    {
-        // y[j] is the point c + whole samples behind sample j's write position; y[-2] two before it.
-        const int start = wrapped ((long long)writeIndex - whole - (long long)c - 2, ring.length);
-        const float* ZELT_RESTRICT y = ring.data + start + 2;
-        const float c1 = c + 1.0f;
-        ZELT_INDEPENDENT_ITERATIONS
-        for (int j = 0; j < n; ++j)
+        for (; j < n; ++j)
         {
             const float e = fraction + offset[j];
-            const bool further = e > c;
-            const float f = (further ? c1 : c) - e;
-            const float ym1 = further ? y[j - 2] : y[j - 1];
-            const float y0 = further ? y[j - 1] : y[j];
-            const float y1 = further ? y[j] : y[j + 1];
-            const float y2 = further ? y[j + 1] : y[j + 2];
-            out[j] = cubic (ym1, y0, y1, y2, f);
+            const int back = straddling && e > c ? 1 : 0;
+            const float* p = y + j - back;
+            out[j] = cubic<float> (p[-1], p[0], p[1], p[2], (back != 0 ? further : c) - e);
         }
     }
 
@@ -348,10 +397,12 @@ struct Reverb::Chunk
     ZELT_ALWAYS_INLINE void readLines() noexcept
     {
         const int lines = channels * numLines;
+        Oscillator osc = oscillator (ahead, 0);
         for (int c = 0; c < channels; ++c)
             for (int k = 0; k < numLines; ++k)
             {
-                oscillate (aheadCount * (c * numLines + k + 1) / lines);
+                osc.finish();
+                osc.target = 2 * aheadCount * (c * numLines + k + 1) / lines;
 
                 const bool even = (k & 1) == 0;
                 const float* offset = even ? rise : fall;
@@ -367,25 +418,28 @@ struct Reverb::Chunk
                 const float high = std::ceil (fraction + (even ? riseMax : fallMax));
                 if (low == high)
                 {
-                    readRun (ring, w, whole, low, fraction, offset, out, count);
+                    readLine<false> (ring, w, whole, low, fraction, offset, out, count, osc);
                     continue;
                 }
                 if (high == low + 1.0f)
                 {
-                    readStraddling (ring, w, whole, low, fraction, offset, out, count);
+                    readLine<true> (ring, w, whole, low, fraction, offset, out, count, osc);
                     continue;
                 }
 
+                // A modulation that jumps (at a rate of a few hertz): runs of one ceiling each.
                 for (int j = 0; j < count;)
                 {
                     const float ceiling = std::ceil (fraction + offset[j]);
                     int end = j + 1;
                     while (end < count && std::ceil (fraction + offset[end]) == ceiling)
                         ++end;
-                    readRun (ring, w + j, whole, ceiling, fraction, offset + j, out + j, end - j);
+                    readLine<false> (ring, w + j, whole, ceiling, fraction, offset + j, out + j, end - j, osc);
                     j = end;
                 }
             }
+        osc.finish();
+        saveOscillator (osc);
     }
 
     /** Line 0's reads through the damping filters, and the channel outputs. */
