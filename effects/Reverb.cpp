@@ -197,6 +197,8 @@ struct Reverb::Chunk
     float* modulation = modulationBuffers[0];
     float* ahead = modulationBuffers[1];
     int aheadCount = 0;
+    float* aheadOut = nullptr; ///< where the oscillator writes between the reads
+    int aheadFresh = 0;        ///< how many values it writes there
 
     // The chunk's modulation in samples, m[j], taken apart around a whole number of samples `anchor`:
     // rise[j] = m[j] - anchor and fall[j] = anchor + 1 - m[j], both within about -0.2 .. 1.2. The even
@@ -225,7 +227,8 @@ struct Reverb::Chunk
         const bool writeFirst = reverb.chunkLength == 0;
 
         aheadCount = chunkAt (0);
-        Oscillator first = oscillator (ahead, aheadCount);
+        const int taken = takePending (ahead, aheadCount);
+        Oscillator first = oscillator (ahead + taken, aheadCount - taken);
         first.finish();
         saveOscillator (first);
 
@@ -234,6 +237,27 @@ struct Reverb::Chunk
             count = aheadCount;
             std::swap (modulation, ahead);
             aheadCount = chunkAt (start + count);
+
+            // The oscillator fills what the chunks after this one need and the values left from the block
+            // before do not give; after the block's last chunk, the next block's first chunk.
+            if (aheadCount > 0)
+            {
+                const int fromPending = takePending (ahead, aheadCount);
+                aheadOut = ahead + fromPending;
+                aheadFresh = aheadCount - fromPending;
+            }
+            else if (reverb.pendingCount == 0)
+            {
+                reverb.pendingSin = reverb.oscSin;
+                reverb.pendingCos = reverb.oscCos;
+                reverb.pendingFrom = 0;
+                reverb.pendingCount = aheadFresh = std::max (1, reverb.chunkLength);
+                aheadOut = reverb.pendingModulation.data();
+            }
+            else
+            {
+                aheadFresh = 0;
+            }
 
             for (int c = 0; c < channels; ++c)
             {
@@ -278,6 +302,17 @@ struct Reverb::Chunk
     {
         reverb.oscSin = o.sine;
         reverb.oscCos = o.cosine;
+    }
+
+    /** Moves up to n of the values the oscillator made ahead in an earlier block to dst; returns how many. */
+    int takePending (float* dst, int n) noexcept
+    {
+        const int m = std::min (n, reverb.pendingCount);
+        const float* from = reverb.pendingModulation.data() + reverb.pendingFrom;
+        std::copy (from, from + m, dst);
+        reverb.pendingFrom += m;
+        reverb.pendingCount -= m;
+        return m;
     }
 
     /** The chunk's modulation in samples and its decay gains. */
@@ -397,12 +432,12 @@ struct Reverb::Chunk
     ZELT_ALWAYS_INLINE void readLines() noexcept
     {
         const int lines = channels * numLines;
-        Oscillator osc = oscillator (ahead, 0);
+        Oscillator osc = oscillator (aheadOut, 0);
         for (int c = 0; c < channels; ++c)
             for (int k = 0; k < numLines; ++k)
             {
                 osc.finish();
-                osc.target = 2 * aheadCount * (c * numLines + k + 1) / lines;
+                osc.target = 2 * aheadFresh * (c * numLines + k + 1) / lines;
 
                 const bool even = (k & 1) == 0;
                 const float* offset = even ? rise : fall;
@@ -634,6 +669,22 @@ bool Reverb::prepare (float rate)
     ringWrite = {};
     feedback = {};
     lowpassState = highpassState = {};
+    // The oscillator goes back to where the values it made ahead began, and on over those used.
+    if (pendingCount > 0)
+    {
+        const float k = 2.0f * oscStep;
+        float s = pendingSin, c = pendingCos;
+        for (int j = 0; j < pendingFrom; ++j)
+            for (int step = 0; step < 2; ++step)
+            {
+                s += k * c;
+                c -= k * s;
+            }
+        oscSin = s;
+        oscCos = c;
+    }
+    pendingFrom = pendingCount = 0;
+
     sampleRate = rate;
     oscStep = rate > 0.0f ? 3.14159265358979f / rate : 0.0f;
 

@@ -73,8 +73,14 @@ private:
     /// The previous sample's line outputs (line 0's after the damping), per channel.
     std::array<std::array<float, numLines>, 2> feedback{};
 
+    // The delay modulation's oscillator. It runs a chunk ahead of the lines: pendingModulation holds the
+    // values made for the next block (pendingCount of them from pendingFrom), which began where the
+    // oscillator stood at pendingSin, pendingCos.
     float oscSin = 0.0f, oscCos = 0.000125f;
     float oscStep = 0.0f;
+    std::array<float, maxChunk> pendingModulation{};
+    int pendingFrom = 0, pendingCount = 0;
+    float pendingSin = 0.0f, pendingCos = 0.0f;
 };
 
 } // namespace quarn
