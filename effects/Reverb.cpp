@@ -331,28 +331,49 @@ struct Reverb::Chunk
             up[j] = (float)(samples - near);
             down[j] = (float)(far - samples);
         }
-        float lo = up[0], hi = up[0], flo = down[0], fhi = down[0];
-        for (int j = 1; j < n; ++j)
-        {
-            lo = std::min (lo, up[j]);
-            hi = std::max (hi, up[j]);
-            flo = std::min (flo, down[j]);
-            fhi = std::max (fhi, down[j]);
-        }
-        riseMin = lo;
-        riseMax = hi;
-        fallMin = flo;
-        fallMax = fhi;
+        riseMin = lowest (up, n);
+        riseMax = -lowest (up, n, -1.0f);
+        fallMin = lowest (down, n);
+        fallMax = -lowest (down, n, -1.0f);
 
-        float* ZELT_RESTRICT g = gain;
-        for (int j = 0; j < n; ++j)
+        // The decay (0 to 1; 0 for NaN and infinities) as the loop's gain.
+        constexpr float largest = 3.4e38f;
+        int j = 0;
+        const Floats8 zero8 = splat8 (0.0f), one8 = splat8 (1.0f), largest8 = splat8 (largest);
+        for (; j + 8 <= n; j += 8)
         {
-            // 0 to 1; 0 for NaN and infinities.
-            const float x = decay[j];
-            const float d = x > 0.0f && x <= 3.4e38f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-            const float r = 1.0f - d;
-            g[j] = (1.0f - r * r * r) * loopNormalisation;
+            const Floats8 x = load8 (decay + j);
+            const Floats8 r = one8 - (x > zero8 && x <= largest8 ? (x < one8 ? x : one8) : zero8);
+            store8 (gain + j, (one8 - r * r * r) * loopNormalisation);
         }
+        for (; j < n; ++j)
+        {
+            const float x = decay[j];
+            const float r = 1.0f - (x > 0.0f && x <= largest ? (x < 1.0f ? x : 1.0f) : 0.0f);
+            gain[j] = (1.0f - r * r * r) * loopNormalisation;
+        }
+    }
+
+    /** The smallest of sign * x[j] over n > 0 values. */
+    static ZELT_ALWAYS_INLINE float lowest (const float* x, int n, float sign = 1.0f) noexcept
+    {
+        float least = sign * x[0];
+        int j = 0;
+        if (n >= 8)
+        {
+            const Floats8 s = splat8 (sign);
+            Floats8 v = s * load8 (x);
+            for (j = 8; j + 8 <= n; j += 8)
+            {
+                const Floats8 w = s * load8 (x + j);
+                v = w < v ? w : v;
+            }
+            for (int i = 0; i < 8; ++i)
+                least = std::min (least, v[i]);
+        }
+        for (; j < n; ++j)
+            least = std::min (least, sign * x[j]);
+        return least;
     }
 
     /** The pre-delay of each channel: the chunk's inputs go into its ring, then the delayed ones come out. */
