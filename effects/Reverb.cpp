@@ -266,16 +266,17 @@ struct Reverb::Chunk
             }
             prepareChunk (blockDecay + start);
             delayInputs();
+            Oscillator osc = oscillator (aheadOut, 0);
             if (writeFirst)
             {
                 writeLines();
-                readLines();
-                damp();
+                readLines (osc);
+                dampAndFinish (osc);
             }
             else
             {
-                readLines();
-                damp();
+                readLines (osc);
+                dampAndFinish (osc);
                 writeLines();
             }
             advanceLines();
@@ -450,15 +451,16 @@ struct Reverb::Chunk
     }
 
     /** Every line's reads of the chunk, into lineOut from index 1. */
-    ZELT_ALWAYS_INLINE void readLines() noexcept
+    ZELT_ALWAYS_INLINE void readLines (Oscillator& osc) noexcept
     {
+        // The damping takes one oscillator step a sample; the reads share the rest.
         const int lines = channels * numLines;
-        Oscillator osc = oscillator (aheadOut, 0);
+        const int steps = std::max (0, 2 * aheadFresh - count);
         for (int c = 0; c < channels; ++c)
             for (int k = 0; k < numLines; ++k)
             {
                 osc.finish();
-                osc.target = 2 * aheadFresh * (c * numLines + k + 1) / lines;
+                osc.target = steps * (c * numLines + k + 1) / lines;
 
                 const bool even = (k & 1) == 0;
                 const float* offset = even ? rise : fall;
@@ -495,11 +497,19 @@ struct Reverb::Chunk
                 }
             }
         osc.finish();
+    }
+
+    /** The damping, with the oscillator's last steps for the next chunk. */
+    ZELT_ALWAYS_INLINE void dampAndFinish (Oscillator& osc) noexcept
+    {
+        osc.target = 2 * aheadFresh;
+        damp (osc);
+        osc.finish();
         saveOscillator (osc);
     }
 
     /** Line 0's reads through the damping filters, and the channel outputs. */
-    ZELT_ALWAYS_INLINE void damp() noexcept
+    ZELT_ALWAYS_INLINE void damp (Oscillator& osc) noexcept
     {
         const float hc = reverb.highpassCoefficient, lc = reverb.lowpassCoefficient;
         if (channels == 2)
@@ -512,6 +522,7 @@ struct Reverb::Chunk
             float* ZELT_RESTRICT out1 = output[1];
             for (int j = 0; j < count; ++j)
             {
+                osc.step();
                 const float y0 = line0[j], y1 = line1[j];
                 hs0 += (y0 - hs0) * hc;
                 hs1 += (y1 - hs1) * hc;
@@ -534,6 +545,7 @@ struct Reverb::Chunk
         float* ZELT_RESTRICT out = output[0];
         for (int j = 0; j < count; ++j)
         {
+            osc.step();
             const float y = line[j];
             hs += (y - hs) * hc;
             ls += ((y - hs) - ls) * lc;
