@@ -97,23 +97,39 @@ const bool hasAvx = []
 #pragma GCC diagnostic ignored "-Wpsabi" // the eight-float helpers are always inlined: no call passes a vector
 #endif
 
-/** Eight floats, handled with the operators of the compiler's vector extension: the same operations as
-    on single floats, element by element. */
+/** Four or eight floats, handled with the operators of the compiler's vector extension: the same
+    operations as on single floats, element by element. The plain build takes four (one SSE register),
+    the AVX build eight. */
+using Floats4 = float __attribute__ ((vector_size (16)));
 using Floats8 = float __attribute__ ((vector_size (32)));
-using Mask8 = std::int32_t __attribute__ ((vector_size (32)));
 
-ZELT_ALWAYS_INLINE Floats8 load8 (const float* p) noexcept
+template <typename V>
+constexpr int lanes = (int)(sizeof (V) / sizeof (float));
+
+template <typename V>
+ZELT_ALWAYS_INLINE V load (const float* p) noexcept
 {
-    Floats8 v;
+    V v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 
-ZELT_ALWAYS_INLINE void store8 (float* p, Floats8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+template <typename V>
+ZELT_ALWAYS_INLINE void store (float* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
 
-ZELT_ALWAYS_INLINE Floats8 splat8 (float x) noexcept { return Floats8{ x, x, x, x, x, x, x, x }; }
+template <typename V>
+ZELT_ALWAYS_INLINE V splat (float x) noexcept
+{
+    V v;
+    for (int i = 0; i < lanes<V>; ++i)
+        v[i] = x;
+    return v;
+}
 
-/** Catmull-Rom interpolation between y0 (f = 0) and y1 (f = 1), for floats or Floats8. */
+/** Catmull-Rom interpolation between y0 (f = 0) and y1 (f = 1), for floats or vectors of them. */
 template <typename T>
 ZELT_ALWAYS_INLINE T cubic (T ym1, T y0, T y1, T y2, T f) noexcept
 {
@@ -217,6 +233,7 @@ struct Reverb::Chunk
         return start >= numSamples ? 0 : length > 0 ? std::min (length, numSamples - start) : 1;
     }
 
+    template <typename V>
     ZELT_ALWAYS_INLINE void run() noexcept
     {
         for (int c = 0; c < channels; ++c)
@@ -264,18 +281,18 @@ struct Reverb::Chunk
                 input[c] = blockInput[c] + start;
                 output[c] = blockOutput[c] + start;
             }
-            prepareChunk (blockDecay + start);
+            prepareChunk<V> (blockDecay + start);
             delayInputs();
             Oscillator osc = oscillator (aheadOut, 0);
             if (writeFirst)
             {
                 writeLines();
-                readLines (osc);
+                readLines<V> (osc);
                 dampAndFinish (osc);
             }
             else
             {
-                readLines (osc);
+                readLines<V> (osc);
                 dampAndFinish (osc);
                 writeLines();
             }
@@ -317,6 +334,7 @@ struct Reverb::Chunk
     }
 
     /** The chunk's modulation in samples and its decay gains. */
+    template <typename V>
     ZELT_ALWAYS_INLINE void prepareChunk (const float* decay) noexcept
     {
         const int n = count;
@@ -332,20 +350,21 @@ struct Reverb::Chunk
             up[j] = (float)(samples - near);
             down[j] = (float)(far - samples);
         }
-        riseMin = lowest (up, n);
-        riseMax = -lowest (up, n, -1.0f);
-        fallMin = lowest (down, n);
-        fallMax = -lowest (down, n, -1.0f);
+        riseMin = lowest<V> (up, n);
+        riseMax = -lowest<V> (up, n, -1.0f);
+        fallMin = lowest<V> (down, n);
+        fallMax = -lowest<V> (down, n, -1.0f);
 
         // The decay (0 to 1; 0 for NaN and infinities) as the loop's gain.
         constexpr float largest = 3.4e38f;
         int j = 0;
-        const Floats8 zero8 = splat8 (0.0f), one8 = splat8 (1.0f), largest8 = splat8 (largest);
-        for (; j + 8 <= n; j += 8)
+        constexpr int w = lanes<V>;
+        const V zero = splat<V> (0.0f), one = splat<V> (1.0f), most = splat<V> (largest);
+        for (; j + w <= n; j += w)
         {
-            const Floats8 x = load8 (decay + j);
-            const Floats8 r = one8 - (x > zero8 && x <= largest8 ? (x < one8 ? x : one8) : zero8);
-            store8 (gain + j, (one8 - r * r * r) * loopNormalisation);
+            const V x = load<V> (decay + j);
+            const V r = one - (x > zero && x <= most ? (x < one ? x : one) : zero);
+            store (gain + j, (one - r * r * r) * loopNormalisation);
         }
         for (; j < n; ++j)
         {
@@ -356,20 +375,22 @@ struct Reverb::Chunk
     }
 
     /** The smallest of sign * x[j] over n > 0 values. */
+    template <typename V>
     static ZELT_ALWAYS_INLINE float lowest (const float* x, int n, float sign = 1.0f) noexcept
     {
+        constexpr int w = lanes<V>;
         float least = sign * x[0];
         int j = 0;
-        if (n >= 8)
+        if (n >= w)
         {
-            const Floats8 s = splat8 (sign);
-            Floats8 v = s * load8 (x);
-            for (j = 8; j + 8 <= n; j += 8)
+            const V s = splat<V> (sign);
+            V v = s * load<V> (x);
+            for (j = w; j + w <= n; j += w)
             {
-                const Floats8 w = s * load8 (x + j);
-                v = w < v ? w : v;
+                const V u = s * load<V> (x + j);
+                v = u < v ? u : v;
             }
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < w; ++i)
                 least = std::min (least, v[i]);
         }
         for (; j < n; ++j)
@@ -409,7 +430,7 @@ struct Reverb::Chunk
         `whole` + c samples behind sample j's write position and the next newer one; with `straddling`, it
         reaches one point further (c + 1 in place of c) where fraction + offset[j] lies above c. Each group
         of eight reads takes one step of the oscillator. */
-    template <bool straddling>
+    template <typename V, bool straddling>
     static ZELT_ALWAYS_INLINE void readLine (const Ring& ring, int writeIndex, long long whole, float c, float fraction,
                                              const float* ZELT_RESTRICT offset, float* ZELT_RESTRICT out, int n,
                                              Oscillator& osc) noexcept
@@ -422,23 +443,24 @@ struct Reverb::Chunk
         const float further = c + 1.0f;
 
         int j = 0;
-        const Floats8 c8 = splat8 (c), further8 = splat8 (further), fraction8 = splat8 (fraction);
-        for (; j + 8 <= n; j += 8)
+        constexpr int w = lanes<V>;
+        const V cv = splat<V> (c), furtherv = splat<V> (further), fractionv = splat<V> (fraction);
+        for (; j + w <= n; j += w)
         {
             osc.step();
-            const Floats8 e = fraction8 + load8 (offset + j);
+            const V e = fractionv + load<V> (offset + j);
             if constexpr (straddling)
             {
-                const Mask8 far = e > c8;
-                const Floats8 a = load8 (y + j - 2), b = load8 (y + j - 1), m = load8 (y + j), d = load8 (y + j + 1),
-                              g = load8 (y + j + 2);
-                store8 (out + j,
-                        cubic<Floats8> (far ? a : b, far ? b : m, far ? m : d, far ? d : g, (far ? further8 : c8) - e));
+                const auto far = e > cv;
+                const V a = load<V> (y + j - 2), b = load<V> (y + j - 1), m = load<V> (y + j), d = load<V> (y + j + 1),
+                        g = load<V> (y + j + 2);
+                store (out + j,
+                       cubic<V> (far ? a : b, far ? b : m, far ? m : d, far ? d : g, (far ? furtherv : cv) - e));
             }
             else
             {
-                store8 (out + j, cubic<Floats8> (load8 (y + j - 1), load8 (y + j), load8 (y + j + 1), load8 (y + j + 2),
-                                                 c8 - e));
+                store (out + j, cubic<V> (load<V> (y + j - 1), load<V> (y + j), load<V> (y + j + 1),
+                                          load<V> (y + j + 2), cv - e));
             }
         }
         for (; j < n; ++j)
@@ -451,6 +473,7 @@ struct Reverb::Chunk
     }
 
     /** Every line's reads of the chunk, into lineOut from index 1. */
+    template <typename V>
     ZELT_ALWAYS_INLINE void readLines (Oscillator& osc) noexcept
     {
         // The damping takes one oscillator step a sample; the reads share the rest.
@@ -476,12 +499,12 @@ struct Reverb::Chunk
                 const float high = std::ceil (fraction + (even ? riseMax : fallMax));
                 if (low == high)
                 {
-                    readLine<false> (ring, w, whole, low, fraction, offset, out, count, osc);
+                    readLine<V, false> (ring, w, whole, low, fraction, offset, out, count, osc);
                     continue;
                 }
                 if (high == low + 1.0f)
                 {
-                    readLine<true> (ring, w, whole, low, fraction, offset, out, count, osc);
+                    readLine<V, true> (ring, w, whole, low, fraction, offset, out, count, osc);
                     continue;
                 }
 
@@ -492,7 +515,7 @@ struct Reverb::Chunk
                     int end = j + 1;
                     while (end < count && std::ceil (fraction + offset[end]) == ceiling)
                         ++end;
-                    readLine<false> (ring, w + j, whole, ceiling, fraction, offset + j, out + j, end - j, osc);
+                    readLine<V, false> (ring, w + j, whole, ceiling, fraction, offset + j, out + j, end - j, osc);
                     j = end;
                 }
             }
@@ -678,11 +701,11 @@ struct Reverb::Chunk
         }
     }
 
-    static void runPlain (Chunk& chunk) noexcept { chunk.run(); }
+    static void runPlain (Chunk& chunk) noexcept { chunk.run<Floats4>(); }
 
 #if ZELT_AVX_CHUNKS
     // The same loops eight floats a step: the same operations in the same order, so the same results.
-    __attribute__ ((target ("avx"))) static void runAvx (Chunk& chunk) noexcept { chunk.run(); }
+    __attribute__ ((target ("avx"))) static void runAvx (Chunk& chunk) noexcept { chunk.run<Floats8>(); }
 #endif
 };
 
