@@ -723,8 +723,6 @@ bool Reverb::prepare (float rate)
     preDelayLength = preDelayMax = preDelaySamples = 0;
     preDelayWrite = {};
     ringWrite = {};
-    feedback = {};
-    lowpassState = highpassState = {};
     // The oscillator goes back to where the values it made ahead began, and on over those used.
     if (pendingCount > 0)
     {
