@@ -140,8 +140,8 @@ ZELT_ALWAYS_INLINE T cubic (T ym1, T y0, T y1, T y2, T f) noexcept
 }
 
 /** The delay modulation's oscillator, two steps a sample, filling a chunk's modulation. Its steps form
-    one long chain of dependent operations, so they are spread among the reads of the chunk before, one
-    step to each group of eight reads, where they cost no time of their own. */
+    one long chain of dependent operations, so they are taken a step at a time among the reads and the
+    damping of the chunk before, whose work fills the time each step waits on the one before. */
 struct Oscillator
 {
     float sine, cosine, k;
@@ -185,8 +185,8 @@ private:
 } // namespace
 
 //==============================================================================
-/** One chunk of both channels: the reads of every line, the damping of line 0, the pre-delay and the
-    writes back into the lines, each as a loop over the chunk's samples. */
+/** A block of both channels, chunk by chunk: for each chunk the pre-delay, the reads of every line, the
+    damping of line 0 and the writes back into the lines, each as a loop over the chunk's samples. */
 struct Reverb::Chunk
 {
     Chunk (Reverb& owner, const float* inL, const float* inR, float* outL, float* outR, const float* decayValues,
@@ -207,8 +207,8 @@ struct Reverb::Chunk
     float* output[2] = {};
     int count = 0;
 
-    // The oscillator runs a chunk ahead, its steps spread between the reads of the chunk before, where
-    // they take no time of their own. `modulation` is the chunk's, `ahead` the next one's.
+    // The oscillator runs a chunk ahead, its steps spread over the work of the chunk before.
+    // `modulation` is the chunk's, `ahead` the next one's.
     alignas (32) float modulationBuffers[2][maxChunk];
     float* modulation = modulationBuffers[0];
     float* ahead = modulationBuffers[1];
@@ -429,7 +429,7 @@ struct Reverb::Chunk
     /** Reads n samples of one line. Read j interpolates at c - (fraction + offset[j]) between the point
         `whole` + c samples behind sample j's write position and the next newer one; with `straddling`, it
         reaches one point further (c + 1 in place of c) where fraction + offset[j] lies above c. Each group
-        of eight reads takes one step of the oscillator. */
+        of reads (one vector) takes a step of the oscillator. */
     template <typename V, bool straddling>
     static ZELT_ALWAYS_INLINE void readLine (const Ring& ring, int writeIndex, long long whole, float c, float fraction,
                                              const float* ZELT_RESTRICT offset, float* ZELT_RESTRICT out, int n,

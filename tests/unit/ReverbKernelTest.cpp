@@ -142,6 +142,7 @@ TEST (ReverbKernel, TailsFadeWithoutDenormalsAndTheCallersFlagsStay)
     EXPECT_LT (std::abs (right.back()), 1.0e-30f);
 
 #if defined(__SSE__) || defined(__x86_64__)
-    EXPECT_EQ (_mm_getcsr(), callerFlags);
+    constexpr unsigned int exceptionFlags = 0x3fu; // set by any arithmetic, the kernel's or the test's
+    EXPECT_EQ (_mm_getcsr() & ~exceptionFlags, callerFlags & ~exceptionFlags);
 #endif
 }
