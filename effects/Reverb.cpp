@@ -22,7 +22,11 @@
 #define ZELT_AVX_CHUNKS 0
 #endif
 
-#if defined(__GNUC__)
+#if defined(__clang__)
+#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#define ZELT_RESTRICT __restrict
+#define ZELT_INDEPENDENT_ITERATIONS _Pragma ("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
 #define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 #define ZELT_RESTRICT __restrict
 #define ZELT_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
@@ -93,8 +97,12 @@ const bool hasAvx = []
 }();
 #endif
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi" // the eight-float helpers are always inlined: no call passes a vector
+// The vector helpers are always inlined: no call passes a vector, so the calling convention for them
+// does not matter.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 /** Four or eight floats, handled with the operators of the compiler's vector extension: the same
@@ -115,7 +123,7 @@ ZELT_ALWAYS_INLINE V load (const float* p) noexcept
 }
 
 template <typename V>
-ZELT_ALWAYS_INLINE void store (float* p, V v) noexcept
+ZELT_ALWAYS_INLINE void store (float* p, const V& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
@@ -131,7 +139,7 @@ ZELT_ALWAYS_INLINE V splat (float x) noexcept
 
 /** Catmull-Rom interpolation between y0 (f = 0) and y1 (f = 1), for floats or vectors of them. */
 template <typename T>
-ZELT_ALWAYS_INLINE T cubic (T ym1, T y0, T y1, T y2, T f) noexcept
+ZELT_ALWAYS_INLINE T cubic (const T& ym1, const T& y0, const T& y1, const T& y2, const T& f) noexcept
 {
     const T c1 = 0.5f * (y1 - ym1);
     const T c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
