@@ -131,7 +131,7 @@ ZELT_ALWAYS_INLINE void store (float* p, const V& v) noexcept
 template <typename V>
 ZELT_ALWAYS_INLINE V splat (float x) noexcept
 {
-    V v;
+    V v{};
     for (int i = 0; i < lanes<V>; ++i)
         v[i] = x;
     return v;
@@ -636,19 +636,19 @@ struct Reverb::Chunk
     {
         for (int c = 0; c < channels; ++c)
         {
-            auto& rings = reverb.rings[(size_t)c];
+            auto& lines = reverb.rings[(size_t)c];
             auto& writes = reverb.ringWrite[(size_t)c];
 
             bool wraps = false;
             for (int k = 0; k < numLines; ++k)
-                wraps = wraps || writes[(size_t)k] + count > rings[(size_t)k].length;
+                wraps = wraps || writes[(size_t)k] + count > lines[(size_t)k].length;
 
             if (!wraps)
             {
                 // Index j of each destination is the line's write position plus j.
                 float* dst[numLines];
                 for (int k = 0; k < numLines; ++k)
-                    dst[k] = rings[(size_t)k].data + writes[(size_t)k];
+                    dst[k] = lines[(size_t)k].data + writes[(size_t)k];
                 mix (c, dst, 0, count);
             }
             else
@@ -660,7 +660,7 @@ struct Reverb::Chunk
                 mix (c, dst, 0, count);
                 for (int k = 0; k < numLines; ++k)
                 {
-                    const Ring& ring = rings[(size_t)k];
+                    const Ring& ring = lines[(size_t)k];
                     const int w = writes[(size_t)k];
                     const int first = std::min (count, ring.length - w);
                     std::copy (mixed[k], mixed[k] + first, ring.data + w);
@@ -669,7 +669,7 @@ struct Reverb::Chunk
             }
 
             for (int k = 0; k < numLines; ++k)
-                mirror (rings[(size_t)k], writes[(size_t)k], count);
+                mirror (lines[(size_t)k], writes[(size_t)k], count);
         }
     }
 

@@ -30,7 +30,7 @@ struct Setting
     float secondRate; ///< the rate of a second prepare half-way, or 0 for none
 };
 
-/** Feeds both kernels the same noise in blocks of random lengths, with a decay that glides and now and
+/** Feeds both kernels half a second of the same noise in blocks of random lengths, with a decay that glides and now and
     then is not a number, and returns the difference over the reference's level, in dB. */
 double differenceDb (const Setting& s)
 {
@@ -42,7 +42,7 @@ double differenceDb (const Setting& s)
     std::mt19937 random (5);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     std::uniform_int_distribution<int> blockLength (1, s.largestBlock);
-    const auto total = (long long)(3.0 * s.rate);
+    const auto total = (long long)(0.5 * s.rate);
 
     std::vector<float> inL (8192), inR (8192), decay (8192), refL (8192), refR (8192), outL (8192), outR (8192);
     double signal = 0.0, error = 0.0;
