@@ -30,8 +30,8 @@ struct Setting
     float secondRate; ///< the rate of a second prepare half-way, or 0 for none
 };
 
-/** Feeds both kernels half a second of the same noise in blocks of random lengths, with a decay that glides and now and
-    then is not a number, and returns the difference over the reference's level, in dB. */
+/** Feeds both kernels half a second of the same noise in blocks of random lengths, with a decay that
+    glides and now and then is not a number, and returns the difference over the reference's level, in dB. */
 double differenceDb (const Setting& s)
 {
     quarn::reference::Reverb reference;
