@@ -118,6 +118,9 @@ struct MasterEffect::Block
 
 namespace
 {
+/** The room size of REV SMALL, REV MEDIUM and REV LARGE. */
+int reverbSize (int type) noexcept { return type == revSmall ? 3 : type == revMedium ? 5 : 7; }
+
 /** Whether the n values of a buffer are all the same bit pattern. */
 bool isConstant (const float* values, int n) noexcept
 {
@@ -240,7 +243,7 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::createDsp (int t)
         case revSmall:
         case revMedium:
         case revLarge:
-            objects->reverb = std::make_unique<Reverb>();
+            objects->reverb = std::make_unique<Reverb> (reverbSize (t));
             break;
 
         case chorus:
@@ -657,7 +660,7 @@ bool MasterEffect::renderEffect (int t, const Block& b) noexcept
         case revLarge:
         {
             const float preDelaySeconds = reverbPreDelaySeconds (p1[0]);
-            const int size = t == revSmall ? 3 : t == revMedium ? 5 : 7;
+            const int size = reverbSize (t);
             fillSmoothed (
                 work2, smoother2, n, [&] (int i) { return p2[i]; }, p2);
             const float damping = 2.0f * p3[0] - 1.0f;

@@ -1,57 +1,34 @@
 #pragma once
 
-#include "effects/dsp/DelayLine.h"
-#include "effects/dsp/WholeSampleDelay.h"
-
 #include <array>
-#include <vector>
+#include <memory>
 
 namespace quarn
 {
 
-/** One channel of the reverb: a pre-delay feeding eight delay lines that are mixed back into their
-    inputs through an 8 x 8 Hadamard matrix, with a damping filter on line 0. */
-class ReverbChannel
+/** The feedback-delay-network reverb of REV SMALL, REV MEDIUM and REV LARGE (sizes 3, 5 and 7).
+
+    Each channel runs a pre-delay feeding eight delay lines that are mixed back into their inputs through
+    an 8 x 8 Hadamard matrix, with a damping filter on line 0. The right channel's lines are 1 ms longer
+    than the left ones. Both channels share one delay modulation (2 Hz, 0.125 ms deep, added to the even
+    lines and taken from the odd ones).
+
+    The block runs in chunks shorter than every line's delay, so that all the reads of a chunk come before
+    its writes: each line is read, and then written, as one run of samples. */
+class Reverb
 {
 public:
     static constexpr int numLines = 8;
     static constexpr int maxChunk = 128;
+    static constexpr int largestSize = 7;
 
-    /** Message thread: sizes and clears the pre-delay and the lines for the rate. Returns false when
-        an allocation failed; the channel then outputs silence. */
-    bool prepare (float rate);
+    /** The lines are sized for rooms up to maxSize (3, 5 or 7); a larger size asked of process() is held
+        at maxSize. */
+    explicit Reverb (int maxSize = largestSize);
+    ~Reverb();
 
-    bool isPrepared() const noexcept { return prepared; }
-
-    /** Processes numSamples samples (at most Reverb::maxBlock). decayGain and modulation hold one
-        value per sample; offsetSeconds lengthens every line. */
-    void process (const float* input, float preDelaySeconds, int size, const float* decayGain, float damping,
-                  const float* modulation, float offsetSeconds, float* output, int numSamples) noexcept;
-
-private:
-    WholeSampleDelay preDelay;
-    bool prepared = false;
-    float sampleRate = 44100.0f;
-
-    std::array<DelayLine, numLines> lines;
-
-    float lowpassCoefficient = 1.0f, lowpassSampleRate = 44100.0f, lowpassState = 0.0f;
-    float highpassCoefficient = 0.0f, highpassSampleRate = 44100.0f, highpassState = 0.0f;
-
-    std::array<float, numLines> lineOutputs{};
-    std::array<float, numLines> feedbackVector{};
-};
-
-/** The feedback-delay-network reverb of REV SMALL, REV MEDIUM and REV LARGE (sizes 3, 5 and 7). The
-    right channel's lines are 1 ms longer than the left ones. */
-class Reverb
-{
-public:
-    static constexpr int maxBlock = 8192;
-
-    Reverb();
-
-    /** Message thread: prepares both channels. Returns false when an allocation failed. */
+    /** Message thread: sizes and clears the pre-delays and the lines for the rate. Returns false when
+        the memory could not be had; the reverb then outputs silence. */
     bool prepare (float rate);
 
     /** preDelaySeconds (0 to 0.25) and damping (-1 to 1) hold for the block; decay (0 to 1) is per
@@ -60,13 +37,50 @@ public:
                   float damping, float* outputL, float* outputR, int numSamples) noexcept;
 
 private:
-    void processChunk (const float* inputL, const float* inputR, float preDelaySeconds, int size, const float* decay,
-                       float damping, float* outputL, float* outputR, int numSamples) noexcept;
+    struct Chunk;
 
-    ReverbChannel channelL, channelR;
+    /** One delay line's ring: `length` samples, followed by a copy of its first `mirrorSamples` samples so
+        that a run of reads never wraps. */
+    struct Ring
+    {
+        float* data = nullptr;
+        int length = 0;
+    };
+
+    static constexpr int mirrorSamples = maxChunk + 8;
+
+    void updateForBlock (int size, float damping, float preDelaySeconds) noexcept;
+
+    int maxSize = largestSize;
+    float sampleRate = 44100.0f;
+    bool prepared = false;
+
+    std::unique_ptr<float[]> memory;
+    std::array<std::array<Ring, numLines>, 2> rings{};
+    std::array<float*, 2> preDelayRings{};
+    int preDelayLength = 0, preDelayMax = 0, preDelaySamples = 0;
+    std::array<int, 2> preDelayWrite{};
+    std::array<std::array<int, numLines>, 2> ringWrite{};
+
+    // Per block: each line's delay in samples as a whole part and a fraction, and the chunk length.
+    std::array<std::array<long long, numLines>, 2> delayWhole{};
+    std::array<std::array<float, numLines>, 2> delayFraction{};
+    int chunkLength = 0;
+
+    float lowpassCoefficient = 1.0f, highpassCoefficient = 0.0f;
+    std::array<float, 2> lowpassState{}, highpassState{};
+
+    /// The previous sample's line outputs (line 0's after the damping), per channel.
+    std::array<std::array<float, numLines>, 2> feedback{};
+
+    // The delay modulation's oscillator. It runs a chunk ahead of the lines: pendingModulation holds the
+    // values made for the next block (pendingCount of them from pendingFrom), which began where the
+    // oscillator stood at pendingSin, pendingCos.
     float oscSin = 0.0f, oscCos = 0.000125f;
     float oscStep = 0.0f;
-    std::vector<float> decayGain, modulation;
+    std::array<float, maxChunk> pendingModulation{};
+    int pendingFrom = 0, pendingCount = 0;
+    float pendingSin = 0.0f, pendingCos = 0.0f;
 };
 
 } // namespace quarn
