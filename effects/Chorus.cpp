@@ -1,19 +1,181 @@
 #include "effects/Chorus.h"
 
-#include "effects/dsp/CubicReadBehind.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarn
 {
+
+namespace
+{
+/** Catmull-Rom between y0 (f = 0) and y1 (f = 1), in single precision; the lanes of readChunk take the
+    same steps in the same order. */
+inline float cubicPoints (float ym1, float y0, float y1, float y2, float f) noexcept
+{
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ((ym1 - 2.5f * y0) + 2.0f * y1) - 0.5f * y2;
+    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
+/** The four points around y0, `whole` samples behind position `newest` of the ring, into p. The caller
+    makes sure 2 <= whole <= length - 2 and 0 <= newest < 2 length. */
+inline void fetchPoints (const float* ring, int length, int newest, int whole, float* p) noexcept
+{
+    if (newest >= length)
+        newest -= length;
+    int i0 = newest - whole;
+    if (i0 < 0)
+        i0 += length;
+    if (i0 >= 1 && i0 < length - 2) // the four points lie side by side
+    {
+        std::memcpy (p, ring + i0 - 1, 4 * sizeof (float));
+        return;
+    }
+    for (int m = 0; m < 4; ++m)
+    {
+        int at = i0 - 1 + m;
+        if (at < 0)
+            at += length;
+        else if (at >= length)
+            at -= length;
+        p[m] = ring[at];
+    }
+}
+
+/** The nearest and farthest of a chunk's delays in samples; either is NaN when a delay is. */
+struct DelaySpan
+{
+    double nearest, farthest;
+};
+
+/** The delays (seconds x rate) of a chunk in samples, each delay's ceiling `whole` and the fraction
+    whole - delay. whole and fraction hold meaning only for delays from 1 to 2^31 samples. */
+DelaySpan measureDelays (const float* seconds, double rate, double* delays, int* whole, float* fraction,
+                         int count) noexcept
+{
+    int j = 0;
+    DelaySpan span{ std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+#if defined(__SSE2__)
+    const __m128d r = _mm_set1_pd (rate), one = _mm_set1_pd (1.0);
+    __m128d lo = _mm_set1_pd (span.nearest), hi = _mm_set1_pd (span.farthest), ordered = _mm_cmpeq_pd (one, one);
+    // Four delays a step, in two pairs of doubles, each result stored as one vector (so that the loads of
+    // the reads that follow take them straight from the stores).
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 seconds4 = _mm_loadu_ps (seconds + j);
+        const __m128d d[2] = { _mm_mul_pd (_mm_cvtps_pd (seconds4), r),
+                               _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (seconds4, seconds4)), r) };
+        __m128i wholes[2];
+        __m128 fractions[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            _mm_storeu_pd (delays + j + 2 * h, d[h]);
+            ordered = _mm_and_pd (ordered, _mm_cmpord_pd (d[h], d[h]));
+            lo = _mm_min_pd (lo, d[h]);
+            hi = _mm_max_pd (hi, d[h]);
+
+            // The ceiling of a positive d: its truncation, plus one where that lies below d.
+            const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (d[h]));
+            const __m128d ceiling = _mm_add_pd (truncated, _mm_and_pd (_mm_cmplt_pd (truncated, d[h]), one));
+            wholes[h] = _mm_cvttpd_epi32 (ceiling);
+            fractions[h] = _mm_cvtpd_ps (_mm_sub_pd (ceiling, d[h]));
+        }
+        _mm_storeu_si128 ((__m128i*)(whole + j), _mm_unpacklo_epi64 (wholes[0], wholes[1]));
+        _mm_storeu_ps (fraction + j, _mm_movelh_ps (fractions[0], fractions[1]));
+    }
+    bool isNaN = _mm_movemask_pd (ordered) != 3;
+    alignas (16) double los[2], his[2];
+    _mm_store_pd (los, lo);
+    _mm_store_pd (his, hi);
+    span = { std::min (los[0], los[1]), std::max (his[0], his[1]) };
+#else
+    bool isNaN = false;
+#endif
+    for (; j < count; ++j)
+    {
+        const double d = (double)seconds[j] * rate;
+        delays[j] = d;
+        isNaN = isNaN || d != d;
+        span = { std::min (span.nearest, d), std::max (span.farthest, d) };
+        const int a = (int)std::clamp (d, -1.0, 2147483520.0); // NaN gives -1
+        whole[j] = (double)a < d ? a + 1 : a;
+        fraction[j] = (float)((double)whole[j] - d);
+    }
+    if (isNaN)
+        span = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    return span;
+}
+
+/** Read j of count: the cubic read `whole[j]` samples behind position writeIndex + j, `fraction[j]` of
+    the way towards the next newer sample. count is below the length of the ring. */
+void readChunk (const float* ring, int length, int writeIndex, const int* whole, const float* fraction, float* out,
+                int count) noexcept
+{
+    int j = 0;
+#if defined(__SSE2__)
+    // Four reads a step: the four points of each read side by side in one vector, turned into one vector
+    // per point. A step whose points wrap around the end of the ring takes the read below instead.
+    const __m128 half = _mm_set1_ps (0.5f), twoHalves = _mm_set1_ps (2.5f), two = _mm_set1_ps (2.0f),
+                 threeHalves = _mm_set1_ps (1.5f);
+    const __m128i ringLength = _mm_set1_epi32 (length), lowest = _mm_set1_epi32 (0),
+                  highest = _mm_set1_epi32 (length - 3), step = _mm_setr_epi32 (0, 1, 2, 3);
+    for (; j + 4 <= count; j += 4)
+    {
+        __m128i newest = _mm_add_epi32 (_mm_set1_epi32 (writeIndex + j), step);
+        newest = _mm_sub_epi32 (newest, _mm_andnot_si128 (_mm_cmplt_epi32 (newest, ringLength), ringLength));
+        __m128i i0 = _mm_sub_epi32 (newest, _mm_loadu_si128 ((const __m128i*)(whole + j)));
+        i0 = _mm_add_epi32 (i0, _mm_and_si128 (_mm_cmplt_epi32 (i0, lowest), ringLength));
+        const __m128i outside = _mm_or_si128 (_mm_cmpgt_epi32 (i0, highest), _mm_cmpeq_epi32 (i0, lowest));
+        if (_mm_movemask_epi8 (outside) != 0)
+        {
+            for (int m = j; m < j + 4; ++m)
+            {
+                float p[4];
+                fetchPoints (ring, length, writeIndex + m, whole[m], p);
+                out[m] = cubicPoints (p[0], p[1], p[2], p[3], fraction[m]);
+            }
+            continue;
+        }
+
+        alignas (16) int at[4];
+        _mm_store_si128 ((__m128i*)at, i0);
+        __m128 ym1 = _mm_loadu_ps (ring + at[0] - 1), y0 = _mm_loadu_ps (ring + at[1] - 1),
+               y1 = _mm_loadu_ps (ring + at[2] - 1), y2 = _mm_loadu_ps (ring + at[3] - 1);
+        _MM_TRANSPOSE4_PS (ym1, y0, y1, y2);
+
+        const __m128 f = _mm_loadu_ps (fraction + j);
+        const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (y1, ym1));
+        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (twoHalves, y0)), _mm_mul_ps (two, y1)),
+                                      _mm_mul_ps (half, y2));
+        const __m128 c3 =
+            _mm_add_ps (_mm_mul_ps (half, _mm_sub_ps (y2, ym1)), _mm_mul_ps (threeHalves, _mm_sub_ps (y0, y1)));
+        __m128 r = _mm_add_ps (_mm_mul_ps (c3, f), c2);
+        r = _mm_add_ps (_mm_mul_ps (r, f), c1);
+        r = _mm_add_ps (_mm_mul_ps (r, f), y0);
+        _mm_storeu_ps (out + j, r);
+    }
+#endif
+    for (; j < count; ++j)
+    {
+        float p[4];
+        fetchPoints (ring, length, writeIndex + j, whole[j], p);
+        out[j] = cubicPoints (p[0], p[1], p[2], p[3], fraction[j]);
+    }
+}
+} // namespace
 
 Chorus::Chorus() noexcept
 {
     for (auto* lines : { &voiceLinesL, &voiceLinesR })
         for (auto& line : *lines)
-            line.maxSeconds = 1.0f;
+            line.maxSeconds = lineSeconds;
 }
 
 bool Chorus::prepare (float sampleRate)
@@ -34,14 +196,13 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
     if (!line.isPrepared())
     {
         line.lastOutput = 0.0f; // an unprepared line reads 0
-        for (int i = 0; i < numSamples; ++i)
-            output[i] += 0.0f;
         return;
     }
 
     // The line's state lives in locals for the loop.
     float* const ring = line.buffer.get();
     const int length = line.length;
+    const double farthest = (double)(length - DelayLine::guardSamples);
     int writeIndex = line.writeIndex;
     float last = line.lastOutput;
 
@@ -50,36 +211,31 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
     // writes with the feedback follow. Other delays take the sample-by-sample path.
     constexpr int maxChunk = 64;
     double delays[maxChunk];
-    float reads[maxChunk];
+    int whole[maxChunk];
+    float fraction[maxChunk], reads[maxChunk];
 
     for (int start = 0; start < numSamples;)
     {
         const int count = std::min (maxChunk, numSamples - start);
-        double nearest = (double)length;
-        for (int j = 0; j < count; ++j)
-        {
-            const double d = (double)delaySeconds[start + j] * rate;
-            delays[j] = d;
-            nearest = withinCubicBehind (d, length) ? std::min (nearest, d) : -1.0;
-        }
-        const int together = std::min (count, (int)nearest - 3);
+        const DelaySpan span = measureDelays (delaySeconds + start, rate, delays, whole, fraction, count);
+        const bool within = span.nearest > 1.0 && span.farthest <= farthest; // false for NaN
+        const double nearest = std::min (span.nearest, (double)length);
+        const int together = within ? std::min (count, (int)nearest - 3) : 0;
 
         if (together > 0)
         {
-            readCubicBehindRun (ring, length, writeIndex, delays, reads, together);
+            readChunk (ring, length, writeIndex, whole, fraction, reads, together);
 
             // Sample j writes its input plus the feedback of the read before it.
-            float previous[maxChunk];
-            previous[0] = last;
-            std::copy (reads, reads + together - 1, previous + 1);
             for (int j = 0; j < together;)
             {
                 const int n = std::min (together - j, length - writeIndex);
                 float* const to = ring + writeIndex;
                 const float* const in = input + start + j;
-                const float* const fed = previous + j;
-                for (int k = 0; k < n; ++k)
-                    to[k] = in[k] + limitFeedback (lineFeedback * fed[k]);
+                const float* const fed = reads + j;
+                to[0] = in[0] + limitFeedback (lineFeedback * (j == 0 ? last : fed[-1]));
+                for (int k = 1; k < n; ++k)
+                    to[k] = in[k] + limitFeedback (lineFeedback * fed[k - 1]);
                 j += n;
                 writeIndex += n;
                 if (writeIndex >= length)
@@ -97,9 +253,13 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
         {
             ring[writeIndex] = input[start + j] + limitFeedback (lineFeedback * last);
             const double d = delays[j];
-            if (withinCubicBehind (d, length))
+            if (d > 1.0 && d <= farthest)
             {
-                last = readCubicBehind (ring, length, writeIndex, d);
+                const int a = (int)d;
+                const int w = (double)a < d ? a + 1 : a;
+                float p[4];
+                fetchPoints (ring, length, writeIndex, w, p);
+                last = cubicPoints (p[0], p[1], p[2], p[3], (float)((double)w - d));
             }
             else
             {
@@ -115,6 +275,34 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
 
     line.writeIndex = writeIndex;
     line.lastOutput = last;
+}
+
+void Chorus::renderLfo (const Lfo& lfo, int numSamples) noexcept
+{
+    // Lfo::render's values: the table's sine of (phase + offset, wrapped once) x 2 pi, which lies in
+    // 0 .. 2 pi, so the lookup needs no wrap of its own.
+    constexpr float twoPi = 6.2831853f;
+    const SineTable& table = lfo.table;
+    const float offset = lfo.phaseOffset;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float p = phases[(size_t)i] + offset;
+        if (p > 1.0f)
+            p -= 1.0f;
+        const float phi = p * twoPi;
+        if (!(phi >= 0.0f && phi <= twoPi))
+        {
+            modulation[(size_t)i] = table.sin (phi);
+            continue;
+        }
+        const float x = phi * table.indexScale;
+        int at = (int)x;
+        if (at > SineTable::tableSize - 2)
+            at = SineTable::tableSize - 2;
+        const float f = x - (float)at;
+        modulation[(size_t)i] = table.sine[at] + (table.sine[at + 1] - table.sine[at]) * f;
+    }
 }
 
 void Chorus::processBlock (const float* inputL, const float* inputR, const float* rate, const float* depth, int voices,
@@ -150,7 +338,7 @@ void Chorus::processBlock (const float* inputL, const float* inputR, const float
             endPhase = lfo.phase;
             advanced = true;
         }
-        lfo.render (phases.data(), modulation.data(), numSamples);
+        renderLfo (lfo, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
             modulation[(size_t)i] *= depth[i] * sweepSeconds;
