@@ -9,6 +9,20 @@
 #include <emmintrin.h>
 #endif
 
+// The line's loops are built a second time for AVX, used where the processor has it (not on Windows,
+// where the compiler does not align the stack for AVX spills): the same operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define ZELT_CHORUS_AVX 1
+#else
+#define ZELT_CHORUS_AVX 0
+#endif
+
+#if defined(__GNUC__)
+#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#else
+#define ZELT_ALWAYS_INLINE inline
+#endif
+
 namespace quarn
 {
 
@@ -16,7 +30,7 @@ namespace
 {
 /** Catmull-Rom between y0 (f = 0) and y1 (f = 1), in single precision; the lanes of readChunk take the
     same steps in the same order. */
-inline float cubicPoints (float ym1, float y0, float y1, float y2, float f) noexcept
+ZELT_ALWAYS_INLINE float cubicPoints (float ym1, float y0, float y1, float y2, float f) noexcept
 {
     const float c1 = 0.5f * (y1 - ym1);
     const float c2 = ((ym1 - 2.5f * y0) + 2.0f * y1) - 0.5f * y2;
@@ -26,7 +40,7 @@ inline float cubicPoints (float ym1, float y0, float y1, float y2, float f) noex
 
 /** The four points around y0, `whole` samples behind position `newest` of the ring, into p. The caller
     makes sure 2 <= whole <= length - 2 and 0 <= newest < 2 length. */
-inline void fetchPoints (const float* ring, int length, int newest, int whole, float* p) noexcept
+ZELT_ALWAYS_INLINE void fetchPoints (const float* ring, int length, int newest, int whole, float* p) noexcept
 {
     if (newest >= length)
         newest -= length;
@@ -49,6 +63,14 @@ inline void fetchPoints (const float* ring, int length, int newest, int whole, f
     }
 }
 
+/** limitFeedback written as selects, which the compiler turns into vector code. */
+ZELT_ALWAYS_INLINE float limitedFeedback (float x) noexcept
+{
+    float limited = x > feedbackLimit ? feedbackLimit : x;
+    limited = x < -feedbackLimit ? -feedbackLimit : limited;
+    return x == x ? limited : 0.0f; // NaN gives 0
+}
+
 /** The nearest and farthest of a chunk's delays in samples; either is NaN when a delay is. */
 struct DelaySpan
 {
@@ -57,7 +79,7 @@ struct DelaySpan
 
 /** The delays (seconds x rate) of a chunk in samples, each delay's ceiling `whole` and the fraction
     whole - delay. whole and fraction hold meaning only for delays from 1 to 2^31 samples. */
-DelaySpan measureDelays (const float* seconds, double rate, double* delays, int* whole, float* fraction,
+ZELT_ALWAYS_INLINE DelaySpan measureDelays (const float* seconds, double rate, double* delays, int* whole, float* fraction,
                          int count) noexcept
 {
     int j = 0;
@@ -115,7 +137,7 @@ DelaySpan measureDelays (const float* seconds, double rate, double* delays, int*
 
 /** Read j of count: the cubic read `whole[j]` samples behind position writeIndex + j, `fraction[j]` of
     the way towards the next newer sample. count is below the length of the ring. */
-void readChunk (const float* ring, int length, int writeIndex, const int* whole, const float* fraction, float* out,
+ZELT_ALWAYS_INLINE void readChunk (const float* ring, int length, int writeIndex, const int* whole, const float* fraction, float* out,
                 int count) noexcept
 {
     int j = 0;
@@ -188,8 +210,10 @@ bool Chorus::prepare (float sampleRate)
 
 bool Chorus::isReady() const noexcept { return allLinesPrepared (voiceLinesL, voiceLinesR); }
 
-void Chorus::runLine (DelayLine& line, const float* input, const float* delaySeconds, float* output,
-                      int numSamples) noexcept
+namespace
+{
+ZELT_ALWAYS_INLINE void runLineBody (DelayLine& line, const float* input, const float* delaySeconds, float* output,
+                                     int numSamples) noexcept
 {
     const double rate = (double)line.sampleRate;
 
@@ -233,9 +257,9 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
                 float* const to = ring + writeIndex;
                 const float* const in = input + start + j;
                 const float* const fed = reads + j;
-                to[0] = in[0] + limitFeedback (lineFeedback * (j == 0 ? last : fed[-1]));
+                to[0] = in[0] + limitFeedback (Chorus::lineFeedback * (j == 0 ? last : fed[-1]));
                 for (int k = 1; k < n; ++k)
-                    to[k] = in[k] + limitFeedback (lineFeedback * fed[k - 1]);
+                    to[k] = in[k] + limitedFeedback (Chorus::lineFeedback * fed[k - 1]);
                 j += n;
                 writeIndex += n;
                 if (writeIndex >= length)
@@ -251,7 +275,7 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
 
         for (int j = 0; j < count; ++j)
         {
-            ring[writeIndex] = input[start + j] + limitFeedback (lineFeedback * last);
+            ring[writeIndex] = input[start + j] + limitFeedback (Chorus::lineFeedback * last);
             const double d = delays[j];
             if (d > 1.0 && d <= farthest)
             {
@@ -277,6 +301,40 @@ void Chorus::runLine (DelayLine& line, const float* input, const float* delaySec
     line.lastOutput = last;
 }
 
+void runLinePlain (DelayLine& line, const float* input, const float* delaySeconds, float* output,
+                   int numSamples) noexcept
+{
+    runLineBody (line, input, delaySeconds, output, numSamples);
+}
+
+#if ZELT_CHORUS_AVX
+__attribute__ ((target ("avx"))) void runLineAvx (DelayLine& line, const float* input, const float* delaySeconds,
+                                                  float* output, int numSamples) noexcept
+{
+    runLineBody (line, input, delaySeconds, output, numSamples);
+}
+
+const bool hasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+#endif
+} // namespace
+
+void Chorus::runLine (DelayLine& line, const float* input, const float* delaySeconds, float* output,
+                      int numSamples) noexcept
+{
+#if ZELT_CHORUS_AVX
+    if (hasAvx)
+    {
+        runLineAvx (line, input, delaySeconds, output, numSamples);
+        return;
+    }
+#endif
+    runLinePlain (line, input, delaySeconds, output, numSamples);
+}
+
 void Chorus::renderLfo (const Lfo& lfo, int numSamples) noexcept
 {
     // Lfo::render's values: the table's sine of (phase + offset, wrapped once) x 2 pi, which lies in
@@ -284,8 +342,37 @@ void Chorus::renderLfo (const Lfo& lfo, int numSamples) noexcept
     constexpr float twoPi = 6.2831853f;
     const SineTable& table = lfo.table;
     const float offset = lfo.phaseOffset;
+    const float* const sine = table.sine;
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four values a step: the same steps on each lane, the table's entries fetched one by one.
+    const __m128 one = _mm_set1_ps (1.0f), cycle = _mm_set1_ps (twoPi), zero = _mm_setzero_ps(),
+                 scale = _mm_set1_ps (table.indexScale);
+    const __m128i lastIndex = _mm_set1_epi32 (SineTable::tableSize - 2);
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        __m128 p = _mm_add_ps (_mm_loadu_ps (phases.data() + i), _mm_set1_ps (offset));
+        p = _mm_sub_ps (p, _mm_and_ps (_mm_cmpgt_ps (p, one), one));
+        const __m128 phi = _mm_mul_ps (p, cycle);
+        const __m128 inside = _mm_and_ps (_mm_cmpge_ps (phi, zero), _mm_cmple_ps (phi, cycle));
+        if (_mm_movemask_ps (inside) != 15)
+            break;
+
+        const __m128 x = _mm_mul_ps (phi, scale);
+        __m128i at = _mm_cvttps_epi32 (x);
+        const __m128i over = _mm_cmpgt_epi32 (at, lastIndex);
+        at = _mm_or_si128 (_mm_and_si128 (over, lastIndex), _mm_andnot_si128 (over, at));
+        const __m128 f = _mm_sub_ps (x, _mm_cvtepi32_ps (at));
+
+        alignas (16) int index[4];
+        _mm_store_si128 ((__m128i*)index, at);
+        const __m128 y0 = _mm_setr_ps (sine[index[0]], sine[index[1]], sine[index[2]], sine[index[3]]);
+        const __m128 y1 = _mm_setr_ps (sine[index[0] + 1], sine[index[1] + 1], sine[index[2] + 1], sine[index[3] + 1]);
+        _mm_storeu_ps (modulation.data() + i, _mm_add_ps (y0, _mm_mul_ps (_mm_sub_ps (y1, y0), f)));
+    }
+#endif
+    for (; i < numSamples; ++i)
     {
         float p = phases[(size_t)i] + offset;
         if (p > 1.0f)
@@ -301,7 +388,7 @@ void Chorus::renderLfo (const Lfo& lfo, int numSamples) noexcept
         if (at > SineTable::tableSize - 2)
             at = SineTable::tableSize - 2;
         const float f = x - (float)at;
-        modulation[(size_t)i] = table.sine[at] + (table.sine[at + 1] - table.sine[at]) * f;
+        modulation[(size_t)i] = sine[at] + (sine[at + 1] - sine[at]) * f;
     }
 }
 
