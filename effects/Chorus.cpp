@@ -17,6 +17,10 @@
 #define ZELT_CHORUS_AVX 0
 #endif
 
+#if ZELT_CHORUS_AVX
+#include <immintrin.h>
+#endif
+
 #if defined(__GNUC__)
 #define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 #else
@@ -79,8 +83,8 @@ struct DelaySpan
 
 /** The delays (seconds x rate) of a chunk in samples, each delay's ceiling `whole` and the fraction
     whole - delay. whole and fraction hold meaning only for delays from 1 to 2^31 samples. */
-ZELT_ALWAYS_INLINE DelaySpan measureDelays (const float* seconds, double rate, double* delays, int* whole, float* fraction,
-                         int count) noexcept
+ZELT_ALWAYS_INLINE DelaySpan measureDelays (const float* seconds, double rate, double* delays, int* whole,
+                                            float* fraction, int count) noexcept
 {
     int j = 0;
     DelaySpan span{ std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
@@ -137,8 +141,8 @@ ZELT_ALWAYS_INLINE DelaySpan measureDelays (const float* seconds, double rate, d
 
 /** Read j of count: the cubic read `whole[j]` samples behind position writeIndex + j, `fraction[j]` of
     the way towards the next newer sample. count is below the length of the ring. */
-ZELT_ALWAYS_INLINE void readChunk (const float* ring, int length, int writeIndex, const int* whole, const float* fraction, float* out,
-                int count) noexcept
+ZELT_ALWAYS_INLINE void readChunk (const float* ring, int length, int writeIndex, const int* whole,
+                                   const float* fraction, float* out, int count) noexcept
 {
     int j = 0;
 #if defined(__SSE2__)
@@ -212,6 +216,62 @@ bool Chorus::isReady() const noexcept { return allLinesPrepared (voiceLinesL, vo
 
 namespace
 {
+#if ZELT_CHORUS_AVX
+/** readChunk eight reads a step: the same operations in the same order on each lane. */
+__attribute__ ((target ("avx"))) void readChunkAvx (const float* ring, int length, int writeIndex, const int* whole,
+                                                    const float* fraction, float* out, int count) noexcept
+{
+    int j = 0;
+    const __m256 half = _mm256_set1_ps (0.5f), twoHalves = _mm256_set1_ps (2.5f), two = _mm256_set1_ps (2.0f),
+                 threeHalves = _mm256_set1_ps (1.5f);
+    const __m128i ringLength = _mm_set1_epi32 (length), lowest = _mm_set1_epi32 (0),
+                  highest = _mm_set1_epi32 (length - 3), step = _mm_setr_epi32 (0, 1, 2, 3);
+    for (; j + 8 <= count; j += 8)
+    {
+        alignas (16) int at[8];
+        int outside = 0;
+        for (int h = 0; h < 2; ++h)
+        {
+            __m128i newest = _mm_add_epi32 (_mm_set1_epi32 (writeIndex + j + 4 * h), step);
+            newest = _mm_sub_epi32 (newest, _mm_andnot_si128 (_mm_cmplt_epi32 (newest, ringLength), ringLength));
+            __m128i i0 = _mm_sub_epi32 (newest, _mm_loadu_si128 ((const __m128i*)(whole + j + 4 * h)));
+            i0 = _mm_add_epi32 (i0, _mm_and_si128 (_mm_cmplt_epi32 (i0, lowest), ringLength));
+            outside |= _mm_movemask_epi8 (_mm_or_si128 (_mm_cmpgt_epi32 (i0, highest), _mm_cmpeq_epi32 (i0, lowest)));
+            _mm_store_si128 ((__m128i*)(at + 4 * h), i0);
+        }
+        if (outside != 0)
+            break; // readChunk takes the rest, wrapping where it must
+
+        // Row m holds read m's points in its low half and read m + 4's in its high half.
+        __m256 row[4];
+        for (int m = 0; m < 4; ++m)
+            row[m] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (ring + at[m] - 1)),
+                                           _mm_loadu_ps (ring + at[m + 4] - 1), 1);
+        const __m256 t0 = _mm256_unpacklo_ps (row[0], row[1]), t1 = _mm256_unpackhi_ps (row[0], row[1]);
+        const __m256 t2 = _mm256_unpacklo_ps (row[2], row[3]), t3 = _mm256_unpackhi_ps (row[2], row[3]);
+        const __m256 ym1 = _mm256_shuffle_ps (t0, t2, 0x44), y0 = _mm256_shuffle_ps (t0, t2, 0xee);
+        const __m256 y1 = _mm256_shuffle_ps (t1, t3, 0x44), y2 = _mm256_shuffle_ps (t1, t3, 0xee);
+
+        const __m256 f = _mm256_loadu_ps (fraction + j);
+        const __m256 c1 = _mm256_mul_ps (half, _mm256_sub_ps (y1, ym1));
+        const __m256 c2 =
+            _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (ym1, _mm256_mul_ps (twoHalves, y0)), _mm256_mul_ps (two, y1)),
+                           _mm256_mul_ps (half, y2));
+        const __m256 c3 = _mm256_add_ps (_mm256_mul_ps (half, _mm256_sub_ps (y2, ym1)),
+                                         _mm256_mul_ps (threeHalves, _mm256_sub_ps (y0, y1)));
+        __m256 r = _mm256_add_ps (_mm256_mul_ps (c3, f), c2);
+        r = _mm256_add_ps (_mm256_mul_ps (r, f), c1);
+        r = _mm256_add_ps (_mm256_mul_ps (r, f), y0);
+        _mm256_storeu_ps (out + j, r);
+    }
+    readChunk (ring, length, writeIndex + j, whole + j, fraction + j, out + j, count - j);
+}
+#endif
+} // namespace
+
+namespace
+{
+template <bool avx>
 ZELT_ALWAYS_INLINE void runLineBody (DelayLine& line, const float* input, const float* delaySeconds, float* output,
                                      int numSamples) noexcept
 {
@@ -248,7 +308,12 @@ ZELT_ALWAYS_INLINE void runLineBody (DelayLine& line, const float* input, const 
 
         if (together > 0)
         {
-            readChunk (ring, length, writeIndex, whole, fraction, reads, together);
+#if ZELT_CHORUS_AVX
+            if constexpr (avx)
+                readChunkAvx (ring, length, writeIndex, whole, fraction, reads, together);
+            else
+#endif
+                readChunk (ring, length, writeIndex, whole, fraction, reads, together);
 
             // Sample j writes its input plus the feedback of the read before it.
             for (int j = 0; j < together;)
@@ -304,14 +369,14 @@ ZELT_ALWAYS_INLINE void runLineBody (DelayLine& line, const float* input, const 
 void runLinePlain (DelayLine& line, const float* input, const float* delaySeconds, float* output,
                    int numSamples) noexcept
 {
-    runLineBody (line, input, delaySeconds, output, numSamples);
+    runLineBody<false> (line, input, delaySeconds, output, numSamples);
 }
 
 #if ZELT_CHORUS_AVX
 __attribute__ ((target ("avx"))) void runLineAvx (DelayLine& line, const float* input, const float* delaySeconds,
                                                   float* output, int numSamples) noexcept
 {
-    runLineBody (line, input, delaySeconds, output, numSamples);
+    runLineBody<true> (line, input, delaySeconds, output, numSamples);
 }
 
 const bool hasAvx = []
