@@ -139,6 +139,38 @@ ZELT_ALWAYS_INLINE DelaySpan measureDelays (const float* seconds, double rate, d
     return span;
 }
 
+#if ZELT_CHORUS_AVX
+/** measureDelays four delays a step in one vector of doubles: the same operations, so the same results. */
+__attribute__ ((target ("avx"))) DelaySpan measureDelaysAvx (const float* seconds, double rate, double* delays,
+                                                             int* whole, float* fraction, int count) noexcept
+{
+    const int stepped = count & ~3;
+    const __m256d r = _mm256_set1_pd (rate);
+    __m256d lo = _mm256_set1_pd (std::numeric_limits<double>::infinity()), hi = _mm256_sub_pd (_mm256_setzero_pd(), lo);
+    __m256d ordered = _mm256_cmp_pd (r, r, _CMP_EQ_OQ);
+    for (int j = 0; j < stepped; j += 4)
+    {
+        const __m256d d = _mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (seconds + j)), r);
+        _mm256_storeu_pd (delays + j, d);
+        ordered = _mm256_and_pd (ordered, _mm256_cmp_pd (d, d, _CMP_ORD_Q));
+        lo = _mm256_min_pd (lo, d);
+        hi = _mm256_max_pd (hi, d);
+        const __m256d ceiling = _mm256_ceil_pd (d);
+        _mm_storeu_si128 ((__m128i*)(whole + j), _mm256_cvttpd_epi32 (ceiling));
+        _mm_storeu_ps (fraction + j, _mm256_cvtpd_ps (_mm256_sub_pd (ceiling, d)));
+    }
+    alignas (32) double los[4], his[4];
+    _mm256_store_pd (los, lo);
+    _mm256_store_pd (his, hi);
+    const DelaySpan rest =
+        measureDelays (seconds + stepped, rate, delays + stepped, whole + stepped, fraction + stepped, count - stepped);
+    if (_mm256_movemask_pd (ordered) != 15 || rest.nearest != rest.nearest)
+        return { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    return { std::min ({ los[0], los[1], los[2], los[3], rest.nearest }),
+             std::max ({ his[0], his[1], his[2], his[3], rest.farthest }) };
+}
+#endif
+
 /** Read j of count: the cubic read `whole[j]` samples behind position writeIndex + j, `fraction[j]` of
     the way towards the next newer sample. count is below the length of the ring. */
 ZELT_ALWAYS_INLINE void readChunk (const float* ring, int length, int writeIndex, const int* whole,
@@ -301,7 +333,12 @@ ZELT_ALWAYS_INLINE void runLineBody (DelayLine& line, const float* input, const 
     for (int start = 0; start < numSamples;)
     {
         const int count = std::min (maxChunk, numSamples - start);
+#if ZELT_CHORUS_AVX
+        const DelaySpan span = avx ? measureDelaysAvx (delaySeconds + start, rate, delays, whole, fraction, count)
+                                   : measureDelays (delaySeconds + start, rate, delays, whole, fraction, count);
+#else
         const DelaySpan span = measureDelays (delaySeconds + start, rate, delays, whole, fraction, count);
+#endif
         const bool within = span.nearest > 1.0 && span.farthest <= farthest; // false for NaN
         const double nearest = std::min (span.nearest, (double)length);
         const int together = within ? std::min (count, (int)nearest - 3) : 0;
