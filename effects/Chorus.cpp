@@ -32,6 +32,18 @@ namespace quarn
 
 namespace
 {
+#if defined(__SSE2__)
+/** Four ints to and from memory of any alignment. */
+ZELT_ALWAYS_INLINE __m128i loadInts (const int* from) noexcept
+{
+    __m128i v;
+    std::memcpy (&v, from, sizeof v);
+    return v;
+}
+
+ZELT_ALWAYS_INLINE void storeInts (int* to, __m128i v) noexcept { std::memcpy (to, &v, sizeof v); }
+#endif
+
 /** Catmull-Rom between y0 (f = 0) and y1 (f = 1), in single precision; the lanes of readChunk take the
     same steps in the same order. */
 ZELT_ALWAYS_INLINE float cubicPoints (float ym1, float y0, float y1, float y2, float f) noexcept
@@ -113,7 +125,7 @@ ZELT_ALWAYS_INLINE DelaySpan measureDelays (const float* seconds, double rate, d
             wholes[h] = _mm_cvttpd_epi32 (ceiling);
             fractions[h] = _mm_cvtpd_ps (_mm_sub_pd (ceiling, d[h]));
         }
-        _mm_storeu_si128 ((__m128i*)(whole + j), _mm_unpacklo_epi64 (wholes[0], wholes[1]));
+        storeInts (whole + j, _mm_unpacklo_epi64 (wholes[0], wholes[1]));
         _mm_storeu_ps (fraction + j, _mm_movelh_ps (fractions[0], fractions[1]));
     }
     bool isNaN = _mm_movemask_pd (ordered) != 3;
@@ -156,7 +168,7 @@ __attribute__ ((target ("avx"))) DelaySpan measureDelaysAvx (const float* second
         lo = _mm256_min_pd (lo, d);
         hi = _mm256_max_pd (hi, d);
         const __m256d ceiling = _mm256_ceil_pd (d);
-        _mm_storeu_si128 ((__m128i*)(whole + j), _mm256_cvttpd_epi32 (ceiling));
+        storeInts (whole + j, _mm256_cvttpd_epi32 (ceiling));
         _mm_storeu_ps (fraction + j, _mm256_cvtpd_ps (_mm256_sub_pd (ceiling, d)));
     }
     alignas (32) double los[4], his[4];
@@ -188,7 +200,7 @@ ZELT_ALWAYS_INLINE void readChunk (const float* ring, int length, int writeIndex
     {
         __m128i newest = _mm_add_epi32 (_mm_set1_epi32 (writeIndex + j), step);
         newest = _mm_sub_epi32 (newest, _mm_andnot_si128 (_mm_cmplt_epi32 (newest, ringLength), ringLength));
-        __m128i i0 = _mm_sub_epi32 (newest, _mm_loadu_si128 ((const __m128i*)(whole + j)));
+        __m128i i0 = _mm_sub_epi32 (newest, loadInts (whole + j));
         i0 = _mm_add_epi32 (i0, _mm_and_si128 (_mm_cmplt_epi32 (i0, lowest), ringLength));
         const __m128i outside = _mm_or_si128 (_mm_cmpgt_epi32 (i0, highest), _mm_cmpeq_epi32 (i0, lowest));
         if (_mm_movemask_epi8 (outside) != 0)
@@ -203,7 +215,7 @@ ZELT_ALWAYS_INLINE void readChunk (const float* ring, int length, int writeIndex
         }
 
         alignas (16) int at[4];
-        _mm_store_si128 ((__m128i*)at, i0);
+        storeInts (at, i0);
         __m128 ym1 = _mm_loadu_ps (ring + at[0] - 1), y0 = _mm_loadu_ps (ring + at[1] - 1),
                y1 = _mm_loadu_ps (ring + at[2] - 1), y2 = _mm_loadu_ps (ring + at[3] - 1);
         _MM_TRANSPOSE4_PS (ym1, y0, y1, y2);
@@ -266,10 +278,10 @@ __attribute__ ((target ("avx"))) void readChunkAvx (const float* ring, int lengt
         {
             __m128i newest = _mm_add_epi32 (_mm_set1_epi32 (writeIndex + j + 4 * h), step);
             newest = _mm_sub_epi32 (newest, _mm_andnot_si128 (_mm_cmplt_epi32 (newest, ringLength), ringLength));
-            __m128i i0 = _mm_sub_epi32 (newest, _mm_loadu_si128 ((const __m128i*)(whole + j + 4 * h)));
+            __m128i i0 = _mm_sub_epi32 (newest, loadInts (whole + j + 4 * h));
             i0 = _mm_add_epi32 (i0, _mm_and_si128 (_mm_cmplt_epi32 (i0, lowest), ringLength));
             outside |= _mm_movemask_epi8 (_mm_or_si128 (_mm_cmpgt_epi32 (i0, highest), _mm_cmpeq_epi32 (i0, lowest)));
-            _mm_store_si128 ((__m128i*)(at + 4 * h), i0);
+            storeInts (at + 4 * h, i0);
         }
         if (outside != 0)
             break; // readChunk takes the rest, wrapping where it must
@@ -468,7 +480,7 @@ void Chorus::renderLfo (const Lfo& lfo, int numSamples) noexcept
         const __m128 f = _mm_sub_ps (x, _mm_cvtepi32_ps (at));
 
         alignas (16) int index[4];
-        _mm_store_si128 ((__m128i*)index, at);
+        storeInts (index, at);
         const __m128 y0 = _mm_setr_ps (sine[index[0]], sine[index[1]], sine[index[2]], sine[index[3]]);
         const __m128 y1 = _mm_setr_ps (sine[index[0] + 1], sine[index[1] + 1], sine[index[2] + 1], sine[index[3] + 1]);
         _mm_storeu_ps (modulation.data() + i, _mm_add_ps (y0, _mm_mul_ps (_mm_sub_ps (y1, y0), f)));
