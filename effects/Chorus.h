@@ -19,6 +19,8 @@ public:
     static constexpr float sweepSeconds = 0.005f;
     static constexpr float centreSecondsL = 0.006f;
     static constexpr float centreSecondsR = 0.0065f;
+    /** The span of each voice line: the longest delay a depth of 1 reaches, with a millisecond to spare. */
+    static constexpr float lineSeconds = centreSecondsR + sweepSeconds + 0.001f;
 
     Chorus() noexcept;
 
@@ -41,6 +43,7 @@ private:
                        float* outputL, float* outputR, int numSamples) noexcept;
     static void runLine (DelayLine& line, const float* input, const float* delaySeconds, float* output,
                          int numSamples) noexcept;
+    void renderLfo (const Lfo& lfo, int numSamples) noexcept;
 
     std::array<float, kernelBlockSize> modulation{}, delay{}, phases{};
 };

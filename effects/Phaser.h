@@ -11,7 +11,10 @@ namespace quarn
 
 /** PHASER 4 to 12: a cascade of second-order all-pass sections at one swept frequency, with feedback
     of the cascade's output through a gentle 20 Hz high-pass. The effect slot runs `lfo` into
-    `frequency` and maps it to Hz before it calls process. */
+    `frequency` and maps it to Hz before it calls process.
+
+    Both channels run side by side in the lanes of one vector, and a sample's way through the cascade
+    is one multiply and one add per section. */
 class Phaser
 {
 public:
@@ -30,20 +33,20 @@ public:
     void process (const float* inputL, const float* inputR, const float* frequency, const float* feedback, int stages,
                   float* outputL, float* outputR, int numSamples) noexcept;
 
+    /** One and two samples back, the cascade's input (entry 0) or a section's output (entry k), left and
+        right channel. */
+    struct alignas (16) History
+    {
+        double h1[2], h2[2];
+    };
+
     float omegaScale = 2.0f * 3.14159265f / 44100.0f;
-    std::array<float, maxStages> y1L{}, y2L{}, x1L{}, x2L{};
-    std::array<float, maxStages> y1R{}, y2R{}, x1R{}, x2R{};
-    std::array<float, kernelBlockSize> sinW{}, cosW{}, omega{};
-    float lastL = 0.0f, lastR = 0.0f;
-    float dcCoefficientL = 0.0f, dcStateL = 0.0f, dcSampleRateL = 44100.0f;
-    float dcCoefficientR = 0.0f, dcStateR = 0.0f, dcSampleRateR = 44100.0f;
+    std::array<History, maxStages + 1> history{};
+    double lastL = 0.0, lastR = 0.0, dcStateL = 0.0, dcStateR = 0.0;
+    double dcCoefficient = 0.0;
     SineTable table;
     Lfo lfo;
     std::array<float, kernelBlockSize> frequency{};
-
-private:
-    void processBlock (const float* inputL, const float* inputR, const float* frequencyHz, const float* feedback,
-                       int stages, float* outputL, float* outputR, int numSamples) noexcept;
 };
 
 } // namespace quarn

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quarn::precision
@@ -25,6 +26,11 @@ struct KernelCase
     float resting[3]; ///< the slot parameters of the resting runs
     std::function<std::unique_ptr<KernelRunner>()> makeReference, makeCandidate;
 };
+
+// The rows of each family, one file each.
+std::vector<KernelCase> stereoDelayCases();
+std::vector<KernelCase> reverbCases();
+std::vector<KernelCase> modulationCases();
 
 /** Every kernel whose arithmetic was lowered from the reference's. */
 const std::vector<KernelCase>& kernelCases();
