@@ -1,14 +1,34 @@
 #include "effects/BallDelay.h"
 
+#include "effects/EffectParameters.h"
+
 #include <algorithm>
 
 namespace quarn
 {
 
+TapChain::TapSeconds BallDelay::longestTapSeconds() noexcept
+{
+    // The taps glide between their targets, never beyond the longest; the taps past the bounce count
+    // rest on the last bounce's delay, so that each tap can be asked for most of the pattern.
+    constexpr int longestDivision = 11;   // two whole notes
+    constexpr float slowestTempo = 20.0f; // the slowest tempo safeTempo lets through
+    const float longestPattern = shortDivisionSeconds (longestDivision, slowestTempo);
+    TapChain::TapSeconds spans{};
+    for (int bounces = 1; bounces <= MultiTapDelay::maxTaps; ++bounces)
+        for (int direction : { down, up })
+        {
+            const auto targets = tapTargets (longestPattern, bounces, direction);
+            for (size_t k = 0; k < spans.size(); ++k)
+                spans[k] = std::max (spans[k], std::min (targets[k] * 1.001f, TapChain::longestSeconds));
+        }
+    return spans;
+}
+
 bool BallDelay::prepare (float sampleRate)
 {
     tapDelays.prepare (sampleRate);
-    return taps.prepare (sampleRate);
+    return taps.prepare (sampleRate, longestTapSeconds());
 }
 
 std::array<float, MultiTapDelay::maxTaps> BallDelay::tapTargets (float delaySeconds, int bounces,
