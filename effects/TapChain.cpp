@@ -49,23 +49,19 @@ ZELT_ALWAYS_INLINE std::int32_t limitedSecondsBits (std::int32_t bits) noexcept
     return bits >= infinityBits ? shortestBits : limited;
 }
 
-/** Writes value (i) for i = 0 .. count - 1 from the line's write position on, wrapping at the end of
-    the ring, and moves the write position past them (count is below the ring's length). */
+/** Writes value (i) for i = 0 .. count - 1 from position w of the line on, wrapping at the end of the
+    ring (count is below the ring's length). */
 template <typename Value>
-ZELT_ALWAYS_INLINE void writeRun (DelayLine& line, int count, Value&& value) noexcept
+ZELT_ALWAYS_INLINE void writeAt (DelayLine& line, int w, int count, Value&& value) noexcept
 {
     float* ring = line.buffer.get();
-    const int length = line.length;
-    const int w = line.writeIndex;
-    const int first = std::min (count, length - w);
+    const int first = std::min (count, line.length - w);
 
     float* run = ring + w;
     for (int i = 0; i < first; ++i)
         run[i] = value (i);
     for (int i = first; i < count; ++i)
         ring[i - first] = value (i);
-
-    line.writeIndex = w + count < length ? w + count : w + count - length;
 }
 
 /** Asks for the memory of the line's next count writes ahead of time: it was last touched a whole
@@ -214,51 +210,100 @@ struct TapChain::Chunk
         return how;
     }
 
-    /** A still tap's read: sample i weighs the four points around r + i, a run of the ring at one
-        fractional position. Where the run crosses the ring's end, the few samples whose points lie
-        on both sides of it take them one by one, and the rest are plain runs again. */
-    ZELT_ALWAYS_INLINE void readStill (const float* ring, int length, int r, const float* weights, float* out) noexcept
+    /** Where echo i of a tap goes: `read` only writes it to echoes[i]; `step` adds it to output[i]
+        and writes it, times the gain, to the next tap's ring at next[i]. */
+    enum class Use
     {
-        const float a = weights[0], b = weights[1], c = weights[2], d = weights[3];
-        const auto run = [&] (const float* p, int from, int to)
-        {
-            for (int i = from; i < to; ++i)
-                out[i] = (a * p[i - 1] + b * p[i]) + (c * p[i + 1] + d * p[i + 2]);
-        };
-        const auto wrapped = [&] (int from, int to)
-        {
-            for (int i = from; i < to; ++i)
-            {
-                const auto at = [&] (int index) { return ring[index < 0 ? index + length : index % length]; };
-                const int centre = r + i;
-                out[i] = (a * at (centre - 1) + b * at (centre)) + (c * at (centre + 1) + d * at (centre + 2));
-            }
-        };
+        read,
+        step
+    };
 
-        // Sample i's points are r + i - 1 .. r + i + 2 (r lies in the ring, count is far below its length).
-        const int firstPlain = r >= 1 ? 0 : 1;
-        const int endPlain = std::clamp (length - 2 - r, firstPlain, count);    // centre up to length - 3
-        const int firstAfterEnd = std::clamp (length + 1 - r, endPlain, count); // centre from length + 1
-        wrapped (0, firstPlain);
-        run (ring + r, firstPlain, endPlain);
-        wrapped (endPlain, firstAfterEnd);
-        run (ring + r - length, firstAfterEnd, count);
+    /** Echoes from .. to - 1 of a still tap: echo i weighs the four points around centre[i]. With
+        steadyGain the gain of the chunk's first sample serves every sample. */
+    template <Use use, bool steadyGain>
+    ZELT_ALWAYS_INLINE static void stillRun (const float* centre, const float* weights, float* output, float* next,
+                                             const float* gain, int from, int to) noexcept
+    {
+        const float a = weights[0], b = weights[1], c = weights[2], d = weights[3], g = gain[0];
+        for (int i = from; i < to; ++i)
+        {
+            const float echo = (a * centre[i - 1] + b * centre[i]) + (c * centre[i + 1] + d * centre[i + 2]);
+            if (use == Use::read)
+            {
+                output[i] = echo;
+            }
+            else
+            {
+                output[i] += echo;
+                next[i] = echo * (steadyGain ? g : gain[i]);
+            }
+        }
     }
 
-    ZELT_ALWAYS_INLINE void read (const DelayLine& line, const Read& how, float* out) noexcept
+    /** A still tap's echoes over the chunk, its line's write position at w: a run of its ring at one
+        fractional position, cut where that run, or the next line's run of writes from nextW, crosses
+        its ring's end. The few echoes whose points lie on both sides of the end take them one by one. */
+    template <Use use, bool steadyGain>
+    ZELT_ALWAYS_INLINE void still (const DelayLine& line, int w, const Read& how, float* output, DelayLine* nextLine,
+                                   int nextW, const float* gain) noexcept
     {
         const float* ring = line.buffer.get();
         const int length = line.length;
-        const int w = line.writeIndex;
+        const int r = w - how.d0 < 0 ? w - how.d0 + length : w - how.d0;
 
-        if (how.still)
+        // Echo i's points are r + i - 1 .. r + i + 2 (r lies in the ring, count far below its length):
+        // side by side from firstPlain to endPlain and from afterEnd on.
+        const int firstPlain = r >= 1 ? 0 : 1;
+        const int endPlain = std::clamp (length - 2 - r, firstPlain, count);
+        const int afterEnd = std::clamp (length + 1 - r, endPlain, count);
+        const int nextLength = use == Use::step ? nextLine->length : 0;
+        const int nextEnd = use == Use::step ? std::min (count, nextLength - nextW) : count;
+
+        int cuts[6] = { 0, firstPlain, endPlain, afterEnd, nextEnd, count };
+        std::sort (cuts, cuts + 6);
+        for (int j = 0; j < 5; ++j)
         {
-            readStill (ring, length, w - how.d0 < 0 ? w - how.d0 + length : w - how.d0, how.weights, out);
-            return;
-        }
+            const int from = cuts[j], to = cuts[j + 1];
+            if (from >= to)
+                continue;
 
-        // A moving tap's sample i reads the four points around w + i - d0, gathered first: straight from the ring
-        // when the longest and the shortest delay of the chunk both lie inside it without wrapping.
+            float* next = nullptr;
+            if (use == Use::step)
+                next = nextLine->buffer.get() + (from < nextEnd ? nextW + from : nextW + from - nextLength);
+
+            if ((from >= firstPlain && from < endPlain) || from >= afterEnd)
+            {
+                const float* centre = ring + (from < endPlain ? r + from : r + from - length);
+                stillRun<use, steadyGain> (centre, how.weights, output + from, next, gain + from, 0, to - from);
+                continue;
+            }
+
+            const auto at = [&] (int index) { return ring[index < 0 ? index + length : index % length]; };
+            for (int i = from; i < to; ++i)
+            {
+                const int centre = r + i;
+                const float echo = (how.weights[0] * at (centre - 1) + how.weights[1] * at (centre)) +
+                                   (how.weights[2] * at (centre + 1) + how.weights[3] * at (centre + 2));
+                if (use == Use::read)
+                {
+                    output[i] = echo;
+                }
+                else
+                {
+                    output[i] += echo;
+                    next[i - from] = echo * gain[i];
+                }
+            }
+        }
+    }
+
+    /** A moving tap's echoes over the chunk, its line's write position at w: sample i reads the four
+        points around w + i - d0, gathered first, straight from the ring when the longest and the
+        shortest delay of the chunk both lie inside it without wrapping. */
+    ZELT_ALWAYS_INLINE void moving (const DelayLine& line, int w, const Read& how, float* out) noexcept
+    {
+        const float* ring = line.buffer.get();
+        const int length = line.length;
         const double* back = chain.readBack.data();
         const float* fractions = chain.readFractions.data();
         float* quads = chain.readPoints.data();
@@ -294,56 +339,94 @@ struct TapChain::Chunk
         }
     }
 
+    /** Tap k's step for one channel, its line's write position at w and the next line's at nextW. */
+    template <bool steadyGain>
+    ZELT_ALWAYS_INLINE void step (DelayLine& line, int w, const Read& how, float* output, DelayLine& nextLine,
+                                  int nextW, const float* gain, float* echo) noexcept
+    {
+        if (how.still)
+        {
+            still<Use::step, steadyGain> (line, w, how, output, &nextLine, nextW, gain);
+            return;
+        }
+
+        moving (line, w, how, echo);
+        for (int i = 0; i < count; ++i)
+            output[i] += echo[i];
+        writeAt (nextLine, nextW, count, [&] (int i) { return echo[i] * gain[i]; });
+    }
+
+    // Every line is read at the chunk's samples before any of them is written: the last tap first,
+    // whose echoes also make the first line's feedback, then the others from the last but one down,
+    // each writing its echoes on into the line after it, which has been read by then. The first line
+    // is written last. The write positions move on at the end.
     ZELT_ALWAYS_INLINE void run() noexcept
     {
         const float* gain = chain.tapGain.data() + start;
         const int last = tapCount - 1;
 
+        std::int32_t gainMoves = 0;
+        for (int i = 1; i < count; ++i)
+            gainMoves |= bitsOf (gain[i]) ^ bitsOf (gain[0]);
+
+        std::array<std::array<int, maxTaps>, 2> writeAtStart{};
+        for (int c = 0; c < channels; ++c)
+            for (int k = 0; k < tapCount; ++k)
+                writeAtStart[(size_t)c][(size_t)k] = (*channel[(size_t)c].taps)[(size_t)k].writeIndex;
+
         // The first line takes the last tap's echo of the sample before: feedbackIn[i] for sample i.
         const Read lastRead = plan (last);
         for (int c = 0; c < channels; ++c)
         {
+            const auto& ch = channel[(size_t)c];
+            const auto& w = writeAtStart[(size_t)c];
             auto& in = chain.feedbackIn[(size_t)c];
-            in[0] = *channel[(size_t)c].loop;
-            read ((*channel[(size_t)c].taps)[(size_t)last], lastRead, in.data() + 1);
+            in[0] = *ch.loop;
+            float* lastEcho = in.data() + 1;
+            const auto& line = (*ch.taps)[(size_t)last];
+            if (lastRead.still)
+                still<Use::read, true> (line, w[(size_t)last], lastRead, lastEcho, nullptr, 0, gain);
+            else
+                moving (line, w[(size_t)last], lastRead, lastEcho);
+            for (int i = 0; i < count; ++i)
+                ch.output[i] = 0.0f + lastEcho[i];
         }
 
-        for (int k = 0; k < tapCount; ++k)
+        for (int k = last - 1; k >= 0; --k)
         {
-            const Read how = k != last ? plan (k) : lastRead;
+            const Read how = plan (k);
             for (int c = 0; c < channels; ++c)
             {
                 const auto& ch = channel[(size_t)c];
-                auto& line = (*ch.taps)[(size_t)k];
-                auto& twoEchoes = chain.echoes[(size_t)c];
-                float* lastEcho = chain.feedbackIn[(size_t)c].data() + 1;
-                float* echo = k == last ? lastEcho : twoEchoes[(size_t)k % 2].data();
-                if (k != last)
-                    read (line, how, echo);
-
-                float* output = ch.output;
-                if (k == 0)
-                {
-                    const float* in = chain.feedbackIn[(size_t)c].data();
-                    const float* input = ch.input;
-                    writeRun (line, count, [&] (int i) { return limitFeedback (gain[i] * in[i]) + input[i]; });
-                    for (int i = 0; i < count; ++i)
-                        output[i] = 0.0f + echo[i];
-                }
+                const auto& w = writeAtStart[(size_t)c];
+                auto& taps = *ch.taps;
+                float* echo = chain.echoes[(size_t)c].data();
+                if (gainMoves == 0)
+                    step<true> (taps[(size_t)k], w[(size_t)k], how, ch.output, taps[(size_t)k + 1], w[(size_t)k + 1],
+                                gain, echo);
                 else
-                {
-                    const float* previous = k - 1 == last ? lastEcho : twoEchoes[(size_t)(k - 1) % 2].data();
-                    writeRun (line, count, [&] (int i) { return previous[i] * gain[i]; });
-                    for (int i = 0; i < count; ++i)
-                        output[i] += echo[i];
-                }
-
-                prefetchWrites (line, count);
+                    step<false> (taps[(size_t)k], w[(size_t)k], how, ch.output, taps[(size_t)k + 1], w[(size_t)k + 1],
+                                 gain, echo);
             }
         }
 
         for (int c = 0; c < channels; ++c)
-            *channel[(size_t)c].loop = chain.feedbackIn[(size_t)c][(size_t)count];
+        {
+            const auto& ch = channel[(size_t)c];
+            const auto& w = writeAtStart[(size_t)c];
+            const float* in = chain.feedbackIn[(size_t)c].data();
+            const float* input = ch.input;
+            writeAt ((*ch.taps)[0], w[0], count, [&] (int i) { return limitFeedback (gain[i] * in[i]) + input[i]; });
+            *ch.loop = in[count];
+
+            for (int k = 0; k < tapCount; ++k)
+            {
+                auto& line = (*ch.taps)[(size_t)k];
+                const int moved = w[(size_t)k] + count;
+                line.writeIndex = moved < line.length ? moved : moved - line.length;
+                prefetchWrites (line, count);
+            }
+        }
     }
 
     static void runPlain (Chunk& chunk) noexcept { chunk.run(); }

@@ -63,7 +63,7 @@ private:
     std::array<std::int32_t, maxTaps> leastBits{}, mostBits{}; ///< a moving tap's limited delays in the chunk
     std::array<float, kernelBlockSize> tapGain{};
     std::array<std::array<float, chunkSize + 1>, 2> feedbackIn{}; ///< per channel: the last echo of the sample before
-    std::array<std::array<std::array<float, chunkSize>, 2>, 2> echoes{}; ///< per channel: two taps' echoes
+    std::array<std::array<float, chunkSize>, 2> echoes{};         ///< per channel: a moving tap's echoes
     std::array<float, chunkSize> readSeconds{}, readFractions{};
     std::array<double, chunkSize> readBack{}, readExact{};
     std::array<float, 4 * chunkSize> readPoints{};
