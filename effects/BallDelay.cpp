@@ -15,7 +15,7 @@ TapChain::TapSeconds BallDelay::longestTapSeconds() noexcept
     constexpr float slowestTempo = 20.0f; // the slowest tempo safeTempo lets through
     const float longestPattern = shortDivisionSeconds (longestDivision, slowestTempo);
     TapChain::TapSeconds spans{};
-    for (int bounces = 1; bounces <= MultiTapDelay::maxTaps; ++bounces)
+    for (int bounces = 1; bounces <= TapChain::maxTaps; ++bounces)
         for (int direction : { down, up })
         {
             const auto targets = tapTargets (longestPattern, bounces, direction);
@@ -31,10 +31,9 @@ bool BallDelay::prepare (float sampleRate)
     return taps.prepare (sampleRate, longestTapSeconds());
 }
 
-std::array<float, MultiTapDelay::maxTaps> BallDelay::tapTargets (float delaySeconds, int bounces,
-                                                                 int direction) noexcept
+std::array<float, TapChain::maxTaps> BallDelay::tapTargets (float delaySeconds, int bounces, int direction) noexcept
 {
-    const int n = std::clamp (bounces, 1, MultiTapDelay::maxTaps);
+    const int n = std::clamp (bounces, 1, TapChain::maxTaps);
 
     float harmonicSum = 0.0f;
     for (int k = 1; k <= n; ++k)
@@ -42,8 +41,8 @@ std::array<float, MultiTapDelay::maxTaps> BallDelay::tapTargets (float delaySeco
 
     const float base = (1.0f / harmonicSum) * delaySeconds;
 
-    std::array<float, MultiTapDelay::maxTaps> targets{};
-    for (int k = 1; k <= MultiTapDelay::maxTaps; ++k)
+    std::array<float, TapChain::maxTaps> targets{};
+    for (int k = 1; k <= TapChain::maxTaps; ++k)
     {
         const int bounce = std::min (k, n);
         targets[(size_t)k - 1] = direction == up ? base / (float)(n + 2 - bounce) : base / (float)bounce;
@@ -54,7 +53,7 @@ std::array<float, MultiTapDelay::maxTaps> BallDelay::tapTargets (float delaySeco
 void BallDelay::process (const float* inputL, const float* inputR, float delaySeconds, const float* feedback,
                          int bounces, int direction, float* outputL, float* outputR, int numSamples) noexcept
 {
-    const int n = std::clamp (bounces, 1, MultiTapDelay::maxTaps);
+    const int n = std::clamp (bounces, 1, TapChain::maxTaps);
     const auto targets = tapTargets (delaySeconds, n, direction);
     const bool stereo = inputR != nullptr && outputR != nullptr;
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "effects/GlidingTapDelays.h"
-#include "effects/MultiTapDelay.h"
 #include "effects/TapChain.h"
 
 #include <array>
@@ -38,8 +37,7 @@ public:
 
     /** The delay of each of the sixteen taps for a pattern; taps beyond the bounce count take the
         last bounce's delay, so that they glide from there when the count grows. */
-    static std::array<float, MultiTapDelay::maxTaps> tapTargets (float delaySeconds, int bounces,
-                                                                 int direction) noexcept;
+    static std::array<float, TapChain::maxTaps> tapTargets (float delaySeconds, int bounces, int direction) noexcept;
 
     TapChain taps;
     GlidingTapDelays tapDelays;

@@ -49,7 +49,7 @@ void RainDrop::process (const float* inputL, const float* inputR, float delaySec
                         [&] (int start, int count)
                         {
                             tapDelays.render (targets.data(), count);
-                            taps.process (inputL + start, stereo ? inputR + start : nullptr, MultiTapDelay::maxTaps,
+                            taps.process (inputL + start, stereo ? inputR + start : nullptr, TapChain::maxTaps,
                                           tapDelays.getBuffers(), feedback + start, outputL + start,
                                           stereo ? outputR + start : nullptr, count, tapDelays.getRestingFrom());
                         });

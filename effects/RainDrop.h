@@ -1,7 +1,6 @@
 #pragma once
 
 #include "effects/GlidingTapDelays.h"
-#include "effects/MultiTapDelay.h"
 #include "effects/TapChain.h"
 
 #include <array>
@@ -15,7 +14,7 @@ namespace quarn
 class RainDrop
 {
 public:
-    using Factors = std::array<float, MultiTapDelay::maxTaps>;
+    using Factors = std::array<float, TapChain::maxTaps>;
 
     /** randomFactors: one value 0 to 1 per tap, kept for the object's life. */
     explicit RainDrop (const Factors& factors) noexcept : randomFactors (factors) {}
