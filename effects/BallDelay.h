@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/GlidingTapDelays.h"
-#include "effects/MultiTapDelay.h"
+#include "effects/TapChain.h"
 
 #include <array>
 
@@ -19,9 +19,13 @@ public:
         up = 1
     };
 
-    /** Message thread: sizes and clears the lines, prepares the tap smoothers. Returns false (and the
-        delay is not ready) when allocation fails. */
+    /** Message thread: sizes and clears the lines, each for the longest delay of its tap, and prepares
+        the tap smoothers. Returns false (and the delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
+
+    /** The longest delay each tap is asked for, over every bounce count and both directions, for the
+        longest pattern at the slowest tempo (limited to the lines' 8 s). */
+    static TapChain::TapSeconds longestTapSeconds() noexcept;
 
     bool isReady() const noexcept { return taps.isReady(); }
 
@@ -33,10 +37,9 @@ public:
 
     /** The delay of each of the sixteen taps for a pattern; taps beyond the bounce count take the
         last bounce's delay, so that they glide from there when the count grows. */
-    static std::array<float, MultiTapDelay::maxTaps> tapTargets (float delaySeconds, int bounces,
-                                                                 int direction) noexcept;
+    static std::array<float, TapChain::maxTaps> tapTargets (float delaySeconds, int bounces, int direction) noexcept;
 
-    MultiTapDelay taps;
+    TapChain taps;
     GlidingTapDelays tapDelays;
 };
 

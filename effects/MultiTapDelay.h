@@ -11,7 +11,8 @@ namespace quarn
 
 /** Up to sixteen 8 s delay lines per channel in series: each tap's echo feeds the next tap, all
     echoes are summed, and the last one re-enters the first line. One pass of the whole pattern
-    loses the factor `feedback`. The engine of the bouncing-ball and rain-drop delays. */
+    loses the factor `feedback`. The double-precision form of TapChain (which the bouncing-ball and
+    rain-drop delays run on), kept as the model it is measured against. */
 class MultiTapDelay
 {
 public:

@@ -1,5 +1,7 @@
 #include "effects/RainDrop.h"
 
+#include "effects/EffectParameters.h"
+
 #include <algorithm>
 
 namespace quarn
@@ -17,10 +19,21 @@ RainDrop::Factors RainDrop::standardFactors() noexcept
     return factors;
 }
 
+TapChain::TapSeconds RainDrop::longestTapSeconds() const noexcept
+{
+    // The taps glide between their targets, never beyond the longest; the small allowance covers the
+    // rounding of the targets' single-precision arithmetic.
+    const float longestDelay = rainDropSeconds (1.0f);
+    TapChain::TapSeconds spans{};
+    for (size_t k = 0; k < spans.size(); ++k)
+        spans[k] = (longestDelay + 2.0f * longestDelay * std::max (randomFactors[k], 0.0f)) * 1.001f;
+    return spans;
+}
+
 bool RainDrop::prepare (float sampleRate)
 {
     tapDelays.prepare (sampleRate);
-    return taps.prepare (sampleRate);
+    return taps.prepare (sampleRate, longestTapSeconds());
 }
 
 void RainDrop::process (const float* inputL, const float* inputR, float delaySeconds, const float* feedback,
@@ -36,7 +49,7 @@ void RainDrop::process (const float* inputL, const float* inputR, float delaySec
                         [&] (int start, int count)
                         {
                             tapDelays.render (targets.data(), count);
-                            taps.process (inputL + start, stereo ? inputR + start : nullptr, MultiTapDelay::maxTaps,
+                            taps.process (inputL + start, stereo ? inputR + start : nullptr, TapChain::maxTaps,
                                           tapDelays.getBuffers(), feedback + start, outputL + start,
                                           stereo ? outputR + start : nullptr, count, tapDelays.getRestingFrom());
                         });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/GlidingTapDelays.h"
-#include "effects/MultiTapDelay.h"
+#include "effects/TapChain.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace quarn
 class RainDrop
 {
 public:
-    using Factors = std::array<float, MultiTapDelay::maxTaps>;
+    using Factors = std::array<float, TapChain::maxTaps>;
 
     /** randomFactors: one value 0 to 1 per tap, kept for the object's life. */
     explicit RainDrop (const Factors& factors) noexcept : randomFactors (factors) {}
@@ -24,9 +24,12 @@ public:
         to 30 of the state), each divided by 32767, so the pattern is the same on every platform. */
     static Factors standardFactors() noexcept;
 
-    /** Message thread: sizes and clears the lines, prepares the tap smoothers. Returns false (and the
-        delay is not ready) when allocation fails. */
+    /** Message thread: sizes and clears the lines, each for the longest delay of its tap, and prepares
+        the tap smoothers. Returns false (and the delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
+
+    /** The longest delay each tap is asked for: the longest delay time times 1 + 2 x its factor. */
+    TapChain::TapSeconds longestTapSeconds() const noexcept;
 
     bool isReady() const noexcept { return taps.isReady(); }
 
@@ -36,7 +39,7 @@ public:
                   float* outputR, int numSamples) noexcept;
 
     Factors randomFactors;
-    MultiTapDelay taps;
+    TapChain taps;
     GlidingTapDelays tapDelays;
 };
 

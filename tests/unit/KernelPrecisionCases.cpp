@@ -10,7 +10,7 @@ const std::vector<KernelCase>& kernelCases()
     static const std::vector<KernelCase> cases = []
     {
         std::vector<KernelCase> all;
-        for (auto family : { stereoDelayCases, reverbCases, modulationCases })
+        for (auto family : { stereoDelayCases, tapDelayCases, reverbCases, modulationCases })
             for (auto& row : family())
                 all.push_back (std::move (row));
         return all;

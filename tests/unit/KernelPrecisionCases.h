@@ -29,6 +29,7 @@ struct KernelCase
 
 // The rows of each family, one file each.
 std::vector<KernelCase> stereoDelayCases();
+std::vector<KernelCase> tapDelayCases();
 std::vector<KernelCase> reverbCases();
 std::vector<KernelCase> modulationCases();
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "effects/GlidingTapDelays.h"
+#include "effects/MultiTapDelay.h"
+
+#include <array>
+
+namespace quarn::reference
+{
+
+/** BALL DOWN and BALL UP: a pattern of up to sixteen echoes whose gaps shrink like a ball bouncing
+    to rest (down) or grow (up); the gaps add up to the pattern length. */
+class BallDelay
+{
+public:
+    enum Direction
+    {
+        down = 0,
+        up = 1
+    };
+
+    /** Message thread: sizes and clears the lines, prepares the tap smoothers. Returns false (and the
+        delay is not ready) when allocation fails. */
+    bool prepare (float sampleRate);
+
+    bool isReady() const noexcept { return taps.isReady(); }
+
+    /** delaySeconds is the pattern length for the block, feedback one value per sample, bounces 1 to
+        16, direction down (0) or up (1). The right channel is processed only when both inputR and
+        outputR are given. */
+    void process (const float* inputL, const float* inputR, float delaySeconds, const float* feedback, int bounces,
+                  int direction, float* outputL, float* outputR, int numSamples) noexcept;
+
+    /** The delay of each of the sixteen taps for a pattern; taps beyond the bounce count take the
+        last bounce's delay, so that they glide from there when the count grows. */
+    static std::array<float, MultiTapDelay::maxTaps> tapTargets (float delaySeconds, int bounces,
+                                                                 int direction) noexcept;
+
+    MultiTapDelay taps;
+    GlidingTapDelays tapDelays;
+};
+
+} // namespace quarn::reference
