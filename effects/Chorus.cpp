@@ -1,5 +1,7 @@
 #include "effects/Chorus.h"
 
+#include "effects/dsp/AvxDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,22 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-// The line's loops are built a second time for AVX, used where the processor has it (not on Windows,
-// where the compiler does not align the stack for AVX spills): the same operations in the same order.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
-#define ZELT_CHORUS_AVX 1
-#else
-#define ZELT_CHORUS_AVX 0
-#endif
-
-#if ZELT_CHORUS_AVX
+#if ZELT_AVX_CHUNKS
 #include <immintrin.h>
-#endif
-
-#if defined(__GNUC__)
-#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
-#else
-#define ZELT_ALWAYS_INLINE inline
 #endif
 
 namespace quarn
@@ -151,7 +139,7 @@ ZELT_ALWAYS_INLINE DelaySpan measureDelays (const float* seconds, double rate, d
     return span;
 }
 
-#if ZELT_CHORUS_AVX
+#if ZELT_AVX_CHUNKS
 /** measureDelays four delays a step in one vector of doubles: the same operations, so the same results. */
 __attribute__ ((target ("avx"))) DelaySpan measureDelaysAvx (const float* seconds, double rate, double* delays,
                                                              int* whole, float* fraction, int count) noexcept
@@ -260,7 +248,7 @@ bool Chorus::isReady() const noexcept { return allLinesPrepared (voiceLinesL, vo
 
 namespace
 {
-#if ZELT_CHORUS_AVX
+#if ZELT_AVX_CHUNKS
 /** readChunk eight reads a step: the same operations in the same order on each lane. */
 __attribute__ ((target ("avx"))) void readChunkAvx (const float* ring, int length, int writeIndex, const int* whole,
                                                     const float* fraction, float* out, int count) noexcept
@@ -345,7 +333,7 @@ ZELT_ALWAYS_INLINE void runLineBody (DelayLine& line, const float* input, const 
     for (int start = 0; start < numSamples;)
     {
         const int count = std::min (maxChunk, numSamples - start);
-#if ZELT_CHORUS_AVX
+#if ZELT_AVX_CHUNKS
         const DelaySpan span = avx ? measureDelaysAvx (delaySeconds + start, rate, delays, whole, fraction, count)
                                    : measureDelays (delaySeconds + start, rate, delays, whole, fraction, count);
 #else
@@ -357,7 +345,7 @@ ZELT_ALWAYS_INLINE void runLineBody (DelayLine& line, const float* input, const 
 
         if (together > 0)
         {
-#if ZELT_CHORUS_AVX
+#if ZELT_AVX_CHUNKS
             if constexpr (avx)
                 readChunkAvx (ring, length, writeIndex, whole, fraction, reads, together);
             else
@@ -421,26 +409,20 @@ void runLinePlain (DelayLine& line, const float* input, const float* delaySecond
     runLineBody<false> (line, input, delaySeconds, output, numSamples);
 }
 
-#if ZELT_CHORUS_AVX
+#if ZELT_AVX_CHUNKS
 __attribute__ ((target ("avx"))) void runLineAvx (DelayLine& line, const float* input, const float* delaySeconds,
                                                   float* output, int numSamples) noexcept
 {
     runLineBody<true> (line, input, delaySeconds, output, numSamples);
 }
-
-const bool hasAvx = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
 #endif
 } // namespace
 
 void Chorus::runLine (DelayLine& line, const float* input, const float* delaySeconds, float* output,
                       int numSamples) noexcept
 {
-#if ZELT_CHORUS_AVX
-    if (hasAvx)
+#if ZELT_AVX_CHUNKS
+    if (processorHasAvx)
     {
         runLineAvx (line, input, delaySeconds, output, numSamples);
         return;

@@ -1,22 +1,10 @@
 #include "effects/MultiTapDelay.h"
 
+#include "effects/dsp/AvxDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-// The chunk's loops are built a second time for AVX, used where the processor has it (not on Windows,
-// where the compiler does not align the stack for AVX spills).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
-#define ZELT_AVX_CHUNKS 1
-#else
-#define ZELT_AVX_CHUNKS 0
-#endif
-
-#if defined(__GNUC__)
-#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
-#else
-#define ZELT_ALWAYS_INLINE inline
-#endif
 
 namespace quarn
 {
@@ -94,13 +82,6 @@ ZELT_ALWAYS_INLINE void prefetchWrites (const DelayLine& line, int count) noexce
 #endif
 }
 
-#if ZELT_AVX_CHUNKS
-const bool hasAvx = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-#endif
 } // namespace
 
 // The taps run one after the other over chunks of the block rather than sample by sample: a chunk is
@@ -413,7 +394,7 @@ void MultiTapDelay::process (const float* inputL, const float* inputR, int tapCo
                          { &tapsR, &tapOutR, &feedbackR, stereo ? inputR + start : nullptr,
                            stereo ? outputR + start : nullptr } } } };
 #if ZELT_AVX_CHUNKS
-        if (hasAvx)
+        if (processorHasAvx)
             Chunk::runAvx (chunk);
         else
 #endif

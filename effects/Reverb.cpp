@@ -1,5 +1,7 @@
 #include "effects/Reverb.h"
 
+#include "effects/dsp/AvxDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,24 +16,13 @@
 #define ZELT_REVERB_MXCSR 0
 #endif
 
-// The chunk's loops are built a second time for AVX, used where the processor has it (not on Windows,
-// where the compiler does not align the stack for AVX spills).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
-#define ZELT_AVX_CHUNKS 1
-#else
-#define ZELT_AVX_CHUNKS 0
-#endif
-
 #if defined(__clang__)
-#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 #define ZELT_RESTRICT __restrict
 #define ZELT_INDEPENDENT_ITERATIONS _Pragma ("clang loop vectorize(assume_safety)")
 #elif defined(__GNUC__)
-#define ZELT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 #define ZELT_RESTRICT __restrict
 #define ZELT_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
 #else
-#define ZELT_ALWAYS_INLINE inline
 #define ZELT_RESTRICT
 #define ZELT_INDEPENDENT_ITERATIONS
 #endif
@@ -88,14 +79,6 @@ int wrapped (long long index, int length) noexcept
     long long r = index % length;
     return (int)(r < 0 ? r + length : r);
 }
-
-#if ZELT_AVX_CHUNKS
-const bool hasAvx = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-#endif
 
 // The vector helpers are always inlined: no call passes a vector, so the calling convention for them
 // does not matter.
@@ -857,7 +840,7 @@ void Reverb::process (const float* inputL, const float* inputR, float preDelaySe
     Chunk chunk (*this, inputL, stereo ? inputR : nullptr, outputL, stereo ? outputR : nullptr, decay, stereo ? 2 : 1,
                  numSamples);
 #if ZELT_AVX_CHUNKS
-    if (hasAvx)
+    if (processorHasAvx)
         Chunk::runAvx (chunk);
     else
 #endif
