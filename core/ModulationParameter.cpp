@@ -66,6 +66,7 @@ void ModulationParameter::setBlockSize (int numSamples)
     pointValues.assign (size, noPoint);
     firstPoint = lastPoint = -1;
     targetHolds = smoothedHolds = {};
+    restsFor = 0;
 }
 
 void ModulationParameter::setSampleRate (float newSampleRate)
@@ -103,6 +104,9 @@ void ModulationParameter::renderBlocks (ModulationParameter* const* buffers, int
         auto& buffer = *buffers[b];
         const int n = std::min (numSamples, buffer.getBlockSize());
 
+        if (buffer.restsThrough (runState, n))
+            continue;
+
         if (!buffer.renderTarget (runState, n))
         {
             buffer.finishBlock (n);
@@ -118,6 +122,31 @@ void ModulationParameter::renderBlocks (ModulationParameter* const* buffers, int
 
     if (grouped > 0)
         glideGroup();
+}
+
+bool ModulationParameter::restsThrough (int runState, int numSamples) noexcept
+{
+    // Nothing arrived for the block and the buffers already hold the target throughout, with both
+    // smoothers on it: renderTarget and finishBlock would rewrite nothing but the display value.
+    if (firstPoint >= 0 || numSamples <= 0 || numSamples > restsFor)
+        return false;
+
+    if (!sameBits (parameter->get(), heldTarget) &&
+        !(modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4)))
+        return false;
+
+    displayValue.store (heldTarget, std::memory_order_relaxed);
+    return true;
+}
+
+void ModulationParameter::updateRest() noexcept
+{
+    // A smoother this close to zero would be moved onto zero by the next finishBlock.
+    const bool tiny = std::abs (heldTarget) < 1.0e-15f && heldTarget != 0.0f;
+    restsFor = smoother1 == heldTarget && smoother2 == heldTarget && sameBits (targetHolds.value, heldTarget) &&
+                       sameBits (smoothedHolds.value, heldTarget) && !tiny
+                   ? std::min (targetHolds.count, smoothedHolds.count)
+                   : 0;
 }
 
 bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
@@ -245,11 +274,13 @@ void ModulationParameter::finishBlock (int numSamples) noexcept
         std::fill (pointValues.begin() + firstPoint, pointValues.begin() + lastPoint + 1, noPoint);
 
     firstPoint = lastPoint = -1;
+    updateRest();
 }
 
 void ModulationParameter::copySmoothedFrom (const ModulationParameter& source, int numSamples) noexcept
 {
     numSamples = std::min ({ numSamples, source.getBlockSize(), getBlockSize() });
+    restsFor = 0;
 
     if (numSamples <= 0)
         return;

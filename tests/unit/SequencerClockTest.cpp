@@ -445,3 +445,36 @@ TEST (SequencerClock, CuttingTheStreamIntoBlocksChangesNoFireAndNoPosition)
         EXPECT_EQ (cut.fires, reference.fires);
     }
 }
+
+TEST (SequencerClock, BlocksBetweenStepsMoveTheLanesAsAdditionsSampleBySampleDo)
+{
+    // The clock moves a lane through the blocks that hold no step start by whole runs of additions;
+    // the position must be the one that adding the increment once per sample gives.
+    juce::Random random (77);
+    const int blockSizes[] = { 1, 3, 32, 512, 4096 };
+
+    for (int config = 0; config < 40; ++config)
+    {
+        const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+        ClockRig rig (rates[random.nextInt (5)]);
+        const int blockSize = blockSizes[config % 5];
+        SCOPED_TRACE (testing::Message() << "config " << config << ", blocks of " << blockSize);
+
+        auto& p = *rig.processor;
+        ClockRig::setParameter (p.bpm, 20.0f + 979.0f * random.nextFloat());
+        ClockRig::setParameter (p.sequencerRate, (float)random.nextInt (27));
+        auto& lane = rig.lane();
+        lane.setRate (random.nextInt (quarn::Lane::numRates));
+        lane.setPosition (8.0 * random.nextDouble());
+        rig.run (1, 1);
+
+        const double increment = lane.getRateFactor() * rig.sequencer().getStepsPerSample();
+        double expected = lane.getPosition();
+        const auto samples = (long long)std::min (300000.0, (31.0 - expected) / increment);
+        rig.run (samples, blockSize);
+
+        for (long long i = 0; i < samples; ++i)
+            expected += increment;
+        EXPECT_EQ (lane.getPosition(), expected) << samples << " samples";
+    }
+}
