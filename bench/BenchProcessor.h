@@ -98,6 +98,14 @@ public:
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
+    /** processBlock on a buffer of the caller's, as the host calls it. */
+    void process (juce::AudioBuffer<float>& audio)
+    {
+        processor->processBlock (audio, midi);
+        playHead.advance (audio.getNumSamples());
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+
     /** Times whole blocks of processBlock after a warm-up; ns_per_sample is per stereo sample. */
     void run (benchmark::State& state)
     {
