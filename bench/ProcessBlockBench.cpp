@@ -15,21 +15,23 @@ void processDefault (benchmark::State& state)
     bench.run (state);
 }
 
-/** The default state with a STEREO DELAY in slot 1, under a host transport that is stopped (0) or plays (1).
+/** The default state with a STEREO DELAY in slot 1, under a host transport that is stopped (0) or plays (1),
+    in blocks of 512 or 32 samples.
     The sequencer runs either way; its lanes only modulate the macro knobs, which move nothing. */
 void stereoDelayWithHost (benchmark::State& state)
 {
-    BenchProcessor bench (48000.0);
+    BenchProcessor bench (48000.0, static_cast<int> (state.range (1)));
     bench.processor->getEffect (0).setType (quarn::stereoDelay);
     bench.attachPlayHead (state.range (0) != 0);
     bench.run (state);
 }
 
-/** The same two processors, stopped and playing, timed in turns of 16 blocks so that both see the same load
-    on the machine; playing_over_stopped is the ratio of their costs (at most 1.1 is the aim). */
+/** The same two processors, stopped and playing, timed in turns of 16 blocks (of 512 or 32 samples) so that both see
+   the same load on the machine; playing_over_stopped is the ratio of their costs (at most 1.1 is the aim). */
 void stereoDelayPlayingOverStopped (benchmark::State& state)
 {
-    BenchProcessor stopped (48000.0), playing (48000.0);
+    const int blockSize = static_cast<int> (state.range (0));
+    BenchProcessor stopped (48000.0, blockSize), playing (48000.0, blockSize);
     stopped.processor->getEffect (0).setType (quarn::stereoDelay);
     playing.processor->getEffect (0).setType (quarn::stereoDelay);
     stopped.attachPlayHead (false);
@@ -67,7 +69,10 @@ void stereoDelayPlayingOverStopped (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processDefault)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stereoDelayWithHost)->ArgName ("playing")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stereoDelayPlayingOverStopped)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stereoDelayWithHost)
+    ->ArgNames ({ "playing", "block" })
+    ->ArgsProduct ({ { 0, 1 }, { 512, 32 } })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (stereoDelayPlayingOverStopped)->ArgName ("block")->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

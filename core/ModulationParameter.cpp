@@ -155,7 +155,7 @@ bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
         return false;
 
     const bool modulated = modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4);
-    const bool constantTarget = !modulated || firstPoint < 0;
+    bool constantTarget = !modulated || firstPoint < 0;
 
     if (!modulated)
     {
@@ -168,23 +168,35 @@ bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
     else if (firstPoint < 0 || firstPoint >= numSamples)
     {
         fill (targetBuffer, targetHolds, heldTarget, numSamples);
+        constantTarget = true;
     }
     else
     {
         // Points lie between firstPoint and lastPoint; the rest of the block holds.
         const int pointsEnd = std::min (lastPoint + 1, numSamples);
+        const float before = heldTarget;
+        bool moves = false;
         std::fill (targetBuffer.begin(), targetBuffer.begin() + firstPoint, heldTarget);
 
         for (int i = firstPoint; i < pointsEnd; ++i)
         {
             if (!std::isnan (pointValues[(size_t)i]))
+            {
                 heldTarget = toParameterValue (pointValues[(size_t)i]);
+                moves = moves || !sameBits (heldTarget, before);
+            }
 
             targetBuffer[(size_t)i] = heldTarget;
         }
 
         std::fill (targetBuffer.begin() + pointsEnd, targetBuffer.begin() + numSamples, heldTarget);
-        targetHolds.count = 0;
+
+        // A lane that holds still writes the value the buffer already has: the block stays at rest.
+        if (moves)
+            targetHolds.count = 0;
+        else
+            targetHolds = { before, numSamples };
+        constantTarget = !moves;
     }
 
     if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)

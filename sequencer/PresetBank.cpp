@@ -161,9 +161,8 @@ bool PresetBank::addCopyOf (const juce::File& source)
         return false;
 
     const auto target = findFreePresetFile (folder, owner.getModel().getPresetName (source));
-    const auto copied = target != juce::File()
-                        && SafeFileWriter::write (target, bytes.getData(), bytes.getSize(),
-                                                  SafeFileWriter::Mode::createNew);
+    const auto copied = target != juce::File() && SafeFileWriter::write (target, bytes.getData(), bytes.getSize(),
+                                                                         SafeFileWriter::Mode::createNew);
     rescan (true);
     return copied;
 }

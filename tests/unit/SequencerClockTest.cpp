@@ -478,3 +478,39 @@ TEST (SequencerClock, BlocksBetweenStepsMoveTheLanesAsAdditionsSampleBySampleDo)
         EXPECT_EQ (lane.getPosition(), expected) << samples << " samples";
     }
 }
+
+TEST (SequencerClock, WhileTheHostPlaysEachBlockStartsWhereTheHostPutsTheLaneAndMovesOnSampleBySample)
+{
+    juce::Random random (78);
+    const int blockSizes[] = { 1, 32, 100, 512, 2048 };
+
+    for (int config = 0; config < 20; ++config)
+    {
+        const double rates[] = { 44100.0, 48000.0, 96000.0 };
+        ClockRig rig (rates[random.nextInt (3)]);
+        const int blockSize = blockSizes[config % 5];
+        const double bpm = 60.0 + 120.0 * random.nextDouble();
+        SCOPED_TRACE (testing::Message() << "config " << config << ", blocks of " << blockSize);
+
+        ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+        auto& lane = rig.lane();
+        lane.setRate (random.nextInt (quarn::Lane::numRates));
+        const double stepsPerQuarter = quarn::Sequencer::stepsPerBeat (rig.processor->sequencerRate->getIndex());
+        double ppq = 1000.0 * random.nextDouble();
+
+        for (int block = 0; block < 300; ++block)
+        {
+            rig.run (blockSize, blockSize, true, ppq, bpm);
+
+            const double increment = lane.getRateFactor() * rig.sequencer().getStepsPerSample();
+            double expected = std::fmod (lane.getRateFactor() * stepsPerQuarter * ppq, 32.0);
+            const bool nearTheEnds = expected < 1.0 || expected + blockSize * increment > 31.0;
+            for (int i = 0; i < blockSize; ++i)
+                expected += increment;
+            if (!nearTheEnds) // where a pass starts over the lane wraps: left to the other tests
+                ASSERT_EQ (lane.getPosition(), expected) << block;
+
+            ppq += blockSize * bpm / 60.0 / rig.sampleRate;
+        }
+    }
+}
