@@ -508,7 +508,9 @@ TEST (SequencerClock, WhileTheHostPlaysEachBlockStartsWhereTheHostPutsTheLaneAnd
             for (int i = 0; i < blockSize; ++i)
                 expected += increment;
             if (!nearTheEnds) // where a pass starts over the lane wraps: left to the other tests
+            {
                 ASSERT_EQ (lane.getPosition(), expected) << block;
+            }
 
             ppq += blockSize * bpm / 60.0 / rig.sampleRate;
         }
