@@ -90,6 +90,17 @@ public:
         processor->getEffect (slot).setType (type);
     }
 
+    /** Slot 1 alone with its parameters at 0.5, labelled with the type's name, after the parameter buffers
+        have settled on their values. */
+    quarn::MasterEffect& setSlotAlone (benchmark::State& state, int type)
+    {
+        setSlot (0, type, 0.5f, 0.5f, 0.5f);
+        state.SetLabel (quarn::effectNames()[type].toStdString());
+        for (int i = 0; i < 20; ++i)
+            processOneBlock();
+        return processor->getEffect (0);
+    }
+
     void processOneBlock()
     {
         buffer.makeCopyOf (input, true);

@@ -22,13 +22,7 @@ void silenceAfterNoise (benchmark::State& state)
     const bool throughProcessor = state.range (1) != 0;
     constexpr double rate = 48000.0;
     BenchProcessor bench (rate);
-    bench.setSlot (0, type, 0.5f, 0.5f, 0.5f);
-    state.SetLabel (quarn::effectNames()[type].toStdString());
-
-    for (int i = 0; i < 20; ++i) // let the parameter buffers settle on their values
-        bench.processOneBlock();
-
-    auto& slot = bench.processor->getEffect (0);
+    auto& slot = bench.setSlotAlone (state, type);
     juce::AudioBuffer<float> buffer (2, blockSize);
     auto processBlock = [&]
     {

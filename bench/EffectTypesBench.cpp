@@ -14,13 +14,7 @@ void effectType (benchmark::State& state)
 {
     const int type = static_cast<int> (state.range (0));
     BenchProcessor bench (static_cast<double> (state.range (1)));
-    bench.setSlot (0, type, 0.5f, 0.5f, 0.5f);
-    state.SetLabel (quarn::effectNames()[type].toStdString());
-
-    for (int i = 0; i < 20; ++i) // let the parameter buffers settle on their values
-        bench.processOneBlock();
-
-    auto& slot = bench.processor->getEffect (0);
+    auto& slot = bench.setSlotAlone (state, type);
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (auto _ : state)
     {

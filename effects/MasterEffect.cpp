@@ -907,6 +907,15 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
             b.wetL[i] = (float)biquadL.process (b.left[i]);
             b.wetR[i] = (float)biquadR.process (b.right[i]);
         }
+
+        // As below for the state-variable filters: a decaying state leaves the double denormal range.
+        for (auto* biquad : { &biquadL, &biquadR })
+        {
+            if (std::abs (biquad->y1) < 1.0e-200)
+                biquad->y1 = 0.0;
+            if (std::abs (biquad->y2) < 1.0e-200)
+                biquad->y2 = 0.0;
+        }
         return true;
     }
 
