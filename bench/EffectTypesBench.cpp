@@ -2,97 +2,19 @@
 // off, and of processBlock with a chain of six slots and with a worst-case chain; ns_per_sample is per
 // stereo sample.
 
-#include "core/Constants.h"
-#include "core/QuarnAudioProcessor.h"
-#include "core/UserSettings.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <memory>
+#include "BenchProcessor.h"
 
 namespace
 {
+using zelt::bench::BenchProcessor;
 constexpr int blockSize = 512;
-
-/** A processor in a temporary data folder, prepared at a rate with 512-sample blocks. */
-class BenchProcessor
-{
-public:
-    explicit BenchProcessor (double rate)
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("zelt-bench", {}, false))
-    {
-        quarn::setDataRootForTesting (root);
-        processor = std::make_unique<quarn::QuarnAudioProcessor>();
-        processor->setPlayConfigDetails (2, 2, rate, blockSize);
-        processor->prepareToPlay (rate, blockSize);
-
-        juce::Random random (1);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-    }
-
-    ~BenchProcessor()
-    {
-        processor.reset();
-        quarn::UserSettings::closeFiles();
-        quarn::setDataRootForTesting ({});
-        root.deleteRecursively();
-    }
-
-    void setSlot (int slot, int type, float p1, float p2, float p3)
-    {
-        auto& ids = processor->slotParameters[(size_t)slot];
-        *ids.param1 = p1;
-        *ids.param2 = p2;
-        *ids.param3 = p3;
-        *ids.mix = 1.0f;
-        std::srand (1);
-        processor->getEffect (slot).setType (type);
-    }
-
-    void processOneBlock()
-    {
-        buffer.makeCopyOf (input, true);
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    void run (benchmark::State& state)
-    {
-        for (int i = 0; i < 20; ++i) // warm up past the glides and the first fills of the lines
-            processOneBlock();
-        for (auto _ : state)
-            processOneBlock();
-        state.counters["ns_per_sample"] =
-            benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
-                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<quarn::QuarnAudioProcessor> processor;
-    juce::AudioBuffer<float> input{ 2, blockSize };
-
-private:
-    juce::File root;
-    juce::AudioBuffer<float> buffer{ 2, blockSize };
-    juce::MidiBuffer midi;
-};
 
 /** Slot 1 alone (its parameter buffers resting at 0.5), in place on a fresh copy of the noise. */
 void effectType (benchmark::State& state)
 {
     const int type = static_cast<int> (state.range (0));
     BenchProcessor bench (static_cast<double> (state.range (1)));
-    bench.setSlot (0, type, 0.5f, 0.5f, 0.5f);
-    state.SetLabel (quarn::effectNames()[type].toStdString());
-
-    for (int i = 0; i < 20; ++i) // let the parameter buffers settle on their values
-        bench.processOneBlock();
-
-    auto& slot = bench.processor->getEffect (0);
+    auto& slot = bench.setSlotAlone (state, type);
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (auto _ : state)
     {
@@ -123,24 +45,34 @@ void sixSlotChain (benchmark::State& state)
     bench.run (state);
 }
 
-/** RAIN DROP, BALL DOWN with 16 bounces, REV LARGE, CHORUS with 6 voices, PHASER 12 and a BELL-PEAK whose
-    parameters keep moving, with the sequencer running at 1/128. */
-void worstCaseChain (benchmark::State& state)
+/** The slots of the worst-case chain: RAIN DROP, BALL DOWN with 16 bounces, REV LARGE, CHORUS with 6 voices,
+    PHASER 12 and a BELL-PEAK whose parameters keep moving, with the sequencer running at 1/128. Only the slots
+    in slotMask (bit s for slot s) are set; the others stay off. */
+void setUpWorstCase (BenchProcessor& bench, int slotMask)
 {
-    BenchProcessor bench (48000.0);
-    bench.setSlot (0, quarn::rainDrop, 1.0f, 0.9f, 0.0f);
-    bench.setSlot (1, quarn::ballDown, 1.0f, 0.9f, 1.0f);
-    bench.setSlot (2, quarn::revLarge, 0.5f, 0.9f, 0.5f);
-    bench.setSlot (3, quarn::chorus, 1.0f, 0.5f, 0.5f);
-    bench.setSlot (4, quarn::phaser12, 1.0f, 0.5f, 0.7f);
-    bench.setSlot (5, quarn::bellPeak, 0.5f, 0.5f, 0.8f);
+    struct Setting
+    {
+        int type;
+        float p1, p2, p3;
+    };
+    const Setting chain[] = { { quarn::rainDrop, 1.0f, 0.9f, 0.0f }, { quarn::ballDown, 1.0f, 0.9f, 1.0f },
+                              { quarn::revLarge, 0.5f, 0.9f, 0.5f }, { quarn::chorus, 1.0f, 0.5f, 0.5f },
+                              { quarn::phaser12, 1.0f, 0.5f, 0.7f }, { quarn::bellPeak, 0.5f, 0.5f, 0.8f } };
+
+    for (int s = 0; s < quarn::numEffectSlots; ++s)
+        if ((slotMask & (1 << s)) != 0)
+            bench.setSlot (s, chain[s].type, chain[s].p1, chain[s].p2, chain[s].p3);
 
     auto& p = *bench.processor;
     *p.sequencerRate = 0; // 1/128
     p.setRunState (2);
+}
 
-    // The bell's cutoff, Q and gain glide between two settings, changing direction every 10 blocks.
-    auto& bell = p.slotParameters[5];
+/** Blocks of the worst-case chain, with the bell's cutoff, Q and gain gliding between two settings and
+    changing direction every 10 blocks (also while the bell's slot is off). */
+void runWorstCase (benchmark::State& state, BenchProcessor& bench)
+{
+    auto& bell = bench.processor->slotParameters[5];
     int block = 0;
     for (auto _ : state)
     {
@@ -153,8 +85,25 @@ void worstCaseChain (benchmark::State& state)
         }
         bench.processOneBlock();
     }
-    state.counters["ns_per_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    BenchProcessor::setNsPerSample (state, blockSize);
+}
+
+void worstCaseChain (benchmark::State& state)
+{
+    BenchProcessor bench (48000.0);
+    setUpWorstCase (bench, 0x3f);
+    runWorstCase (state, bench);
+}
+
+/** The worst-case chain taken apart: slot 0 is the processor alone (every slot off, the sequencer and the
+    bell's parameters moving as in the chain), slots 1 to 6 each one slot of the chain alone. Each slot's cost
+    is its figure less the processor's. */
+void worstCaseChainSlot (benchmark::State& state)
+{
+    const int slot = static_cast<int> (state.range (0));
+    BenchProcessor bench (48000.0);
+    setUpWorstCase (bench, slot > 0 ? 1 << (slot - 1) : 0);
+    runWorstCase (state, bench);
 }
 } // namespace
 
@@ -164,3 +113,4 @@ BENCHMARK (effectType)
 BENCHMARK (sixSlotChain)->Unit (benchmark::kMicrosecond);
 BENCHMARK (allOffProcessor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (worstCaseChain)->Unit (benchmark::kMicrosecond);
+BENCHMARK (worstCaseChainSlot)->ArgName ("slot")->DenseRange (0, quarn::numEffectSlots)->Unit (benchmark::kMicrosecond);

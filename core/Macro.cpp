@@ -79,7 +79,7 @@ bool Macro::hasDestination (const juce::String& parameterID) const
                         [&] (const Destination& d) { return d.parameterID == parameterID; });
 }
 
-void Macro::copyToDestinations (int numSamples) noexcept
+void Macro::copyToEachDestination (int numSamples) noexcept
 {
     if (source == nullptr)
         return;

@@ -44,7 +44,11 @@ public:
     }
 
     /** Audio thread: copies numSamples values of the knob over every destination. */
-    void copyToDestinations (int numSamples) noexcept;
+    void copyToDestinations (int numSamples) noexcept
+    {
+        if (!destinations.empty())
+            copyToEachDestination (numSamples);
+    }
 
     void setSourceParameter (const juce::String& parameterID);
     void setDestinationFilter (std::function<bool (const juce::String&)> filter)
@@ -64,6 +68,7 @@ public:
 private:
     template <typename Callback>
     void notifyListeners (Callback&& callback);
+    void copyToEachDestination (int numSamples) noexcept;
 
     QuarnAudioProcessor& owner;
     std::set<Listener*> listeners;

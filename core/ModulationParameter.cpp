@@ -66,6 +66,7 @@ void ModulationParameter::setBlockSize (int numSamples)
     pointValues.assign (size, noPoint);
     firstPoint = lastPoint = -1;
     targetHolds = smoothedHolds = {};
+    restsFor = 0;
 }
 
 void ModulationParameter::setSampleRate (float newSampleRate)
@@ -103,6 +104,9 @@ void ModulationParameter::renderBlocks (ModulationParameter* const* buffers, int
         auto& buffer = *buffers[b];
         const int n = std::min (numSamples, buffer.getBlockSize());
 
+        if (buffer.restsThrough (runState, n))
+            continue;
+
         if (!buffer.renderTarget (runState, n))
         {
             buffer.finishBlock (n);
@@ -120,13 +124,38 @@ void ModulationParameter::renderBlocks (ModulationParameter* const* buffers, int
         glideGroup();
 }
 
+bool ModulationParameter::restsThrough (int runState, int numSamples) noexcept
+{
+    // Nothing arrived for the block and the buffers already hold the target throughout, with both
+    // smoothers on it: renderTarget and finishBlock would rewrite nothing but the display value.
+    if (firstPoint >= 0 || numSamples <= 0 || numSamples > restsFor)
+        return false;
+
+    if (!sameBits (parameter->get(), heldTarget) &&
+        !(modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4)))
+        return false;
+
+    displayValue.store (heldTarget, std::memory_order_relaxed);
+    return true;
+}
+
+void ModulationParameter::updateRest() noexcept
+{
+    // A smoother this close to zero would be moved onto zero by the next finishBlock.
+    const bool tiny = std::abs (heldTarget) < 1.0e-15f && heldTarget != 0.0f;
+    restsFor = smoother1 == heldTarget && smoother2 == heldTarget && sameBits (targetHolds.value, heldTarget) &&
+                       sameBits (smoothedHolds.value, heldTarget) && !tiny
+                   ? std::min (targetHolds.count, smoothedHolds.count)
+                   : 0;
+}
+
 bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return false;
 
     const bool modulated = modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4);
-    const bool constantTarget = !modulated || firstPoint < 0;
+    bool constantTarget = !modulated || firstPoint < 0;
 
     if (!modulated)
     {
@@ -139,23 +168,35 @@ bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
     else if (firstPoint < 0 || firstPoint >= numSamples)
     {
         fill (targetBuffer, targetHolds, heldTarget, numSamples);
+        constantTarget = true;
     }
     else
     {
         // Points lie between firstPoint and lastPoint; the rest of the block holds.
         const int pointsEnd = std::min (lastPoint + 1, numSamples);
+        const float before = heldTarget;
+        bool moves = false;
         std::fill (targetBuffer.begin(), targetBuffer.begin() + firstPoint, heldTarget);
 
         for (int i = firstPoint; i < pointsEnd; ++i)
         {
             if (!std::isnan (pointValues[(size_t)i]))
+            {
                 heldTarget = toParameterValue (pointValues[(size_t)i]);
+                moves = moves || !sameBits (heldTarget, before);
+            }
 
             targetBuffer[(size_t)i] = heldTarget;
         }
 
         std::fill (targetBuffer.begin() + pointsEnd, targetBuffer.begin() + numSamples, heldTarget);
-        targetHolds.count = 0;
+
+        // A lane that holds still writes the value the buffer already has: the block stays at rest.
+        if (moves)
+            targetHolds.count = 0;
+        else
+            targetHolds = { before, numSamples };
+        constantTarget = !moves;
     }
 
     if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)
@@ -245,11 +286,13 @@ void ModulationParameter::finishBlock (int numSamples) noexcept
         std::fill (pointValues.begin() + firstPoint, pointValues.begin() + lastPoint + 1, noPoint);
 
     firstPoint = lastPoint = -1;
+    updateRest();
 }
 
 void ModulationParameter::copySmoothedFrom (const ModulationParameter& source, int numSamples) noexcept
 {
     numSamples = std::min ({ numSamples, source.getBlockSize(), getBlockSize() });
+    restsFor = 0;
 
     if (numSamples <= 0)
         return;

@@ -56,6 +56,7 @@ public:
     float* getSmoothedBuffer() noexcept
     {
         smoothedHolds.count = 0;
+        restsFor = 0;
         return smoothedBuffer.data();
     }
     const float* getSmoothedBuffer() const noexcept { return smoothedBuffer.data(); }
@@ -91,9 +92,16 @@ private:
         int count = 0;
     };
     Constant targetHolds, smoothedHolds;
+    /** The longest block that needs no work while the target stays (0: some work is needed): both
+        buffers hold the target that far and both smoothers are on it. */
+    int restsFor = 0;
+    void updateRest() noexcept;
 
     static void fill (std::vector<float>& buffer, Constant& holds, float value, int numSamples) noexcept;
 
+    /** True, with nothing left to do for the block, when the buffer holds its value throughout and
+        nothing moves it. */
+    bool restsThrough (int runState, int numSamples) noexcept;
     /** Renders the target values, and the smoothed ones when they rest; false when no glide is left
         to compute (or nothing to render). */
     bool renderTarget (int runState, int numSamples) noexcept;

@@ -290,7 +290,8 @@ void QuarnAudioProcessor::processChunk (float* left, float* right, int numSample
         }
 
         for (auto& slot : effects)
-            slot->process (left, right, numSamples);
+            if (slot->getType() != 0) // an empty slot passes the audio on
+                slot->process (left, right, numSamples);
 
         const float* outGain = std::as_const (*gainOutBuffer).getSmoothedBuffer();
 

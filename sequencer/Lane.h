@@ -133,6 +133,20 @@ private:
     int lastFiredStep = -1;            // relative step fired last
     std::atomic<bool> newPass{ true }; // the lane started a pass (or jumped) since that step fired
 
+    /** What the clock learnt in a block where the lane only moved on, for the blocks after it: while the
+        position is where that block left it and nothing the position depends on has changed, the lane is
+        still in step k and every sample adds exactly delta to the position, within its binade (bottom to
+        top) and up to the next step start or pass end (nextEvent). While the host places the lanes, the
+        same holds for any position in that step and binade. */
+    struct QuietRun
+    {
+        bool valid = false;
+        int playStart = 0, span = 0, k = 0;
+        double position = 0.0, increment = 0.0, swing = 0.0, tolerance = 0.0;
+        double kStart = 0.0, nextEvent = 0.0, bottom = 0.0, top = 0.0, delta = 0.0;
+    };
+    QuietRun quietRun;
+
     JUCE_DECLARE_NON_COPYABLE (Lane)
 };
 

@@ -36,6 +36,19 @@ double wrapPosition (double x, double span) noexcept
     if (!std::isfinite (x))
         return 0.0;
 
+    // The remainder is exactly representable, so a quotient off by one, corrected, gives fmod's result
+    // exactly; while x / span stays far below 2^53, n x span and the subtraction are exact too.
+    if (x > 0.0 && x < 0x1p40 && span >= 1.0)
+    {
+        const double n = std::floor (x / span);
+        double r = x - n * span;
+        if (r < 0.0)
+            r += span;
+        else if (r >= span)
+            r -= span;
+        return r;
+    }
+
     double wrapped = std::fmod (x, span);
     if (wrapped < 0.0)
         wrapped += span;
@@ -87,6 +100,26 @@ double addRepeatedly (double p, double inc, int count) noexcept
     }
 
     return p;
+}
+
+/** The binade of x (x > 0, normal) starts at bottom; adding inc anywhere in the binade adds delta, as long as
+    the sum stays below top. False when no such delta exists: inc is not smaller than the binade's bottom, or
+    it lies exactly halfway between two multiples of the binade's last place, so that the rounding alternates. */
+bool stepWithinBinade (double x, double inc, double& bottom, double& delta) noexcept
+{
+    if (!(x >= std::numeric_limits<double>::min()) || !std::isfinite (x))
+        return false;
+
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &x, sizeof bits);
+    bits &= 0x7ff0000000000000ull;
+    std::memcpy (&bottom, &bits, sizeof bits);
+
+    if (!(inc < bottom))
+        return false;
+
+    delta = (bottom + inc) - bottom; // inc rounded to a multiple of the last place, exactly
+    return delta > 0.0 && std::abs (inc - delta) != bottom * 0x1p-53;
 }
 
 /** The first m in [0, cap) for which reached (m) holds (reached is monotonic: once true, true for
@@ -540,17 +573,74 @@ void Sequencer::advanceBlock (const HostTransport& transport, int startSample, i
     }
 
     for (auto& lane : lanes)
-        advanceLane (*lane, numSamples, align, stepPosition);
+        if (!advanceQuietLane (*lane, numSamples, align, stepPosition))
+            advanceLane (*lane, numSamples, align, stepPosition);
 
     sampleIndex = 0;
     stepPosition += numSamples * stepsPerSample;
 }
 
+bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept
+{
+    // A block after a quiet one, with the same settings: while the lane stays in the same step of the
+    // same binade and no step can fire, each sample adds the same delta (see Lane::QuietRun).
+    auto& run = lane.quietRun;
+
+    if (!run.valid)
+        return false;
+
+    const double stored = lane.position.load (std::memory_order_relaxed);
+    const double increment = lane.getRateFactor() * stepsPerSample;
+    const int playStart = std::max (lane.getOffset(), getOffset());
+
+    if (!(increment == run.increment && playStart == run.playStart &&
+          std::min (lane.effectiveLength.load (std::memory_order_relaxed), numSteps - playStart) == run.span &&
+          swingShift.load (std::memory_order_relaxed) == run.swing))
+        return false;
+
+    double p = stored, nudge = 0.0;
+
+    if (align)
+    {
+        // As advanceLane places the lane, in the cases that leave no new pass: a small nudge forward
+        // or back within the pass.
+        const double len = run.span;
+        const double target = wrapPosition (lane.getRateFactor() * alignedStepPosition, len);
+        const double shift = target - wrapPosition (stored, len);
+
+        if (!(std::abs (shift) <= len * 0.5) || std::abs (shift) > std::max (4.0 * increment, 1.0e-9))
+            return false;
+
+        p = target;
+        nudge = std::max (shift, 0.0);
+    }
+    else if (!(stored == run.position))
+    {
+        return false;
+    }
+
+    const int k = run.k;
+    const double after = p + numSamples * run.delta; // exact: a multiple of the last place
+
+    if (!(p >= run.bottom && after < run.top && after + run.tolerance < run.nextEvent) ||
+        (k >= 0 && !(run.kStart <= p + run.tolerance)) ||
+        (k >= 0 && p - run.kStart < increment + nudge + run.tolerance &&
+         (k != lane.lastFiredStep || lane.newPass.load (std::memory_order_relaxed))))
+        return false;
+
+    run.position = after;
+    lane.position.store (after, std::memory_order_relaxed);
+    return true;
+}
+
 void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept
 {
     // Everything the message thread may change is read once.
-    const int playStart = lane.getPlayStart();
+    const int playStart = std::max (lane.getOffset(), getOffset());
     const int span = std::min (lane.effectiveLength.load (std::memory_order_relaxed), numSteps - playStart);
+
+    auto& run = lane.quietRun;
+    run.valid = false;
 
     if (span <= 0 || playStart < 0)
         return;
@@ -563,6 +653,8 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
     const double len = span;
     const double swing = swingShift.load (std::memory_order_relaxed);
+    const double stored = lane.position.load (std::memory_order_relaxed);
+
     // Positions within a thousandth of a sample of a step's start count as on it.
     const double tolerance = increment * 1.0e-3;
 
@@ -571,7 +663,7 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
     auto startOf = [playStart, swing] (int j) noexcept
     { return std::max (0.0, j + (((playStart + j) & 1) != 0 ? swing : 0.0)); };
 
-    double p = wrapPosition (lane.position.load (std::memory_order_relaxed), len);
+    double p = wrapPosition (stored, len);
     double nudge = 0.0;
 
     if (align)
@@ -621,6 +713,33 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
     };
 
     enterStep (stepAt (p + tolerance));
+
+    // Most blocks hold no step start, no fire and no end of the pass: the lane only moves on, which is
+    // what the loop below would do sample by sample.
+    if (!(nextStart <= p + tolerance) && !(k >= 0 && p - kStart < increment + nudge + tolerance &&
+                                           (k != lane.lastFiredStep || lane.newPass.load (std::memory_order_relaxed))))
+    {
+        const double after = addRepeatedly (p, increment, numSamples);
+        const double nextEvent = k + 1 < span ? nextStart : len;
+        if (after + tolerance < nextEvent)
+        {
+            lane.currentStep.store (playStart + (k >= 0 ? k : span - 1), std::memory_order_relaxed);
+            lane.position.store (after, std::memory_order_relaxed);
+
+            run.valid = stepWithinBinade (after, increment, run.bottom, run.delta);
+            run.top = 2.0 * run.bottom;
+            run.playStart = playStart;
+            run.span = span;
+            run.k = k;
+            run.position = after;
+            run.increment = increment;
+            run.swing = swing;
+            run.tolerance = tolerance;
+            run.kStart = kStart;
+            run.nextEvent = nextEvent;
+            return;
+        }
+    }
 
     // The first sample m (from now) at which the play position, advanced sample by sample,
     // comes within the tolerance of x; limit when it does not before then.

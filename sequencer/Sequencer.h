@@ -193,6 +193,9 @@ private:
     int countLanesWithDestination (const ModulationParameter* parameter) const noexcept;
     void updateStepRate() noexcept;
     void advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept;
+    /** The lane's block when it only moves on exactly as in the quiet block before; false (and nothing
+        done) otherwise. */
+    bool advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept;
 
     template <typename Callback>
     void notify (Callback&& callback)

@@ -233,3 +233,60 @@ TEST (ModulationParameterGroup, RenderingTogetherGivesEachBufferItsOwnValues)
         }
     }
 }
+
+TEST_F (ModulationFixture, RestingAndStillLanesGiveTheValuesOfTheGlideSampleBySample)
+{
+    // The buffer skips the work of blocks at rest and of lanes that write the value it already has; the
+    // values must be those of the two smoothers run on every sample, settled as each block ends.
+    prepare (48000.0f, 512);
+    const float c = buffer.getCoefficient();
+    float x = 0.5f, y = 0.5f, target = 0.5f;
+    juce::Random random (11);
+    bool modulated = false;
+
+    for (int block = 0; block < 3000; ++block)
+    {
+        const int n = random.nextBool() ? 512 : 1 + random.nextInt (512);
+        std::vector<float> points ((size_t)n, std::numeric_limits<float>::quiet_NaN());
+
+        if (random.nextInt (200) == 0)
+        {
+            modulated = !modulated;
+            if (modulated)
+                modulate();
+            else
+                buffer.clearModulator();
+        }
+        if (random.nextInt (40) == 0)
+            parameter = random.nextBool() ? 1.5f : random.nextFloat() * 2.0f;
+        if (modulated && random.nextInt (4) == 0)
+        {
+            // Mostly the value the lane wrote last, as a lane that holds still does.
+            const int at = random.nextInt (n);
+            points[(size_t)at] = random.nextInt (5) == 0 ? random.nextFloat() : target * 0.5f;
+            buffer.addModulationPoint (at, points[(size_t)at]);
+        }
+
+        buffer.renderBlock (2, n);
+
+        if (!modulated)
+            target = parameter.get();
+        for (int i = 0; i < n; ++i)
+        {
+            if (modulated && !std::isnan (points[(size_t)i]))
+                target = buffer.toParameterValue (points[(size_t)i]);
+            x += c * (target - x);
+            y += c * (x - y);
+            ASSERT_EQ (buffer.getTargetBuffer()[i], target) << block << ", " << i;
+            ASSERT_EQ (std::as_const (buffer).getSmoothedBuffer()[i], y) << block << ", " << i;
+        }
+
+        const float settle = 1.0e-5f * std::max (1.0f, std::abs (target));
+        if (std::abs (target - x) <= settle)
+        {
+            x = target;
+            if (std::abs (x - y) <= settle)
+                y = x;
+        }
+    }
+}

@@ -445,3 +445,74 @@ TEST (SequencerClock, CuttingTheStreamIntoBlocksChangesNoFireAndNoPosition)
         EXPECT_EQ (cut.fires, reference.fires);
     }
 }
+
+TEST (SequencerClock, BlocksBetweenStepsMoveTheLanesAsAdditionsSampleBySampleDo)
+{
+    // The clock moves a lane through the blocks that hold no step start by whole runs of additions;
+    // the position must be the one that adding the increment once per sample gives.
+    juce::Random random (77);
+    const int blockSizes[] = { 1, 3, 32, 512, 4096 };
+
+    for (int config = 0; config < 40; ++config)
+    {
+        const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+        ClockRig rig (rates[random.nextInt (5)]);
+        const int blockSize = blockSizes[config % 5];
+        SCOPED_TRACE (testing::Message() << "config " << config << ", blocks of " << blockSize);
+
+        auto& p = *rig.processor;
+        ClockRig::setParameter (p.bpm, 20.0f + 979.0f * random.nextFloat());
+        ClockRig::setParameter (p.sequencerRate, (float)random.nextInt (27));
+        auto& lane = rig.lane();
+        lane.setRate (random.nextInt (quarn::Lane::numRates));
+        lane.setPosition (8.0 * random.nextDouble());
+        rig.run (1, 1);
+
+        const double increment = lane.getRateFactor() * rig.sequencer().getStepsPerSample();
+        double expected = lane.getPosition();
+        const auto samples = (long long)std::min (300000.0, (31.0 - expected) / increment);
+        rig.run (samples, blockSize);
+
+        for (long long i = 0; i < samples; ++i)
+            expected += increment;
+        EXPECT_EQ (lane.getPosition(), expected) << samples << " samples";
+    }
+}
+
+TEST (SequencerClock, WhileTheHostPlaysEachBlockStartsWhereTheHostPutsTheLaneAndMovesOnSampleBySample)
+{
+    juce::Random random (78);
+    const int blockSizes[] = { 1, 32, 100, 512, 2048 };
+
+    for (int config = 0; config < 20; ++config)
+    {
+        const double rates[] = { 44100.0, 48000.0, 96000.0 };
+        ClockRig rig (rates[random.nextInt (3)]);
+        const int blockSize = blockSizes[config % 5];
+        const double bpm = 60.0 + 120.0 * random.nextDouble();
+        SCOPED_TRACE (testing::Message() << "config " << config << ", blocks of " << blockSize);
+
+        ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+        auto& lane = rig.lane();
+        lane.setRate (random.nextInt (quarn::Lane::numRates));
+        const double stepsPerQuarter = quarn::Sequencer::stepsPerBeat (rig.processor->sequencerRate->getIndex());
+        double ppq = 1000.0 * random.nextDouble();
+
+        for (int block = 0; block < 300; ++block)
+        {
+            rig.run (blockSize, blockSize, true, ppq, bpm);
+
+            const double increment = lane.getRateFactor() * rig.sequencer().getStepsPerSample();
+            double expected = std::fmod (lane.getRateFactor() * stepsPerQuarter * ppq, 32.0);
+            const bool nearTheEnds = expected < 1.0 || expected + blockSize * increment > 31.0;
+            for (int i = 0; i < blockSize; ++i)
+                expected += increment;
+            if (!nearTheEnds) // where a pass starts over the lane wraps: left to the other tests
+            {
+                ASSERT_EQ (lane.getPosition(), expected) << block;
+            }
+
+            ppq += blockSize * bpm / 60.0 / rig.sampleRate;
+        }
+    }
+}
