@@ -585,13 +585,18 @@ void QuarnAudioProcessorEditor::followModulation()
     // A control under the effect strips is left until they are hidden.
     const auto covered = effectsPanel.isVisible() ? effectsPanel.getBounds() : juce::Rectangle<int>();
 
-    for (const auto& [parameter, control] : followers)
+    for (auto& [parameter, control, lastShown] : followers)
     {
         // Nothing to show before the first block; a knob in the user's hand is left to the user.
         if (parameter->getBlockSize() == 0 || control->isMouseButtonDown() || covered.contains (control->getBounds()))
             continue;
+        // Only a new value moves the knob: a value the user has just typed or dragged waits for the audio
+        // to take it up, rather than being put back to the last block's value while no audio runs.
         const auto value = (double)parameter->getDisplayValue();
-        if (std::isfinite (value) && value != control->getValue())
+        if (!std::isfinite (value) || value == lastShown)
+            continue;
+        lastShown = value;
+        if (value != control->getValue())
             control->setValue (value, juce::dontSendNotification);
     }
 }

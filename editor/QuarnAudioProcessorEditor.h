@@ -24,6 +24,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -180,6 +181,7 @@ private:
     {
         const ModulationParameter* parameter;
         juce::Slider* control;
+        double lastShown = std::numeric_limits<double>::quiet_NaN(); ///< the value last moved to
     };
     std::vector<Follower> followers;
 

@@ -343,6 +343,22 @@ TEST_F (EditorWindow, KnobsFollowTheirModulationOnlyWhenAsked)
     EXPECT_NEAR (processor->knobs[0]->get(), 0.1f, 1e-6f) << "following must not write the parameter";
 }
 
+TEST_F (EditorWindow, AValueSetWhileNoAudioRunsIsNotPutBackByTheNextTick)
+{
+    processor->setUpdateMacrosWithStepValues (true);
+    render (4);
+    editor->refresh();
+    auto& knob = *editor->macroKnobs[0];
+    const double target = knob.getValue() < 0.5 ? 0.7 : 0.2;
+
+    // The attachment writes the parameter on the message thread's next turn; a tick comes first.
+    knob.setValue (target, juce::sendNotificationAsync);
+    editor->refresh();
+    pumpMessages (20);
+    EXPECT_NEAR (processor->knobs[0]->get(), target, 1e-6);
+    EXPECT_NEAR (knob.getValue(), target, 1e-6);
+}
+
 TEST_F (EditorWindow, TypedValuesReachTheirControls)
 {
     const juce::NormalisableRange<float> percent (0.0f, 100.0f), decibels (-100.0f, 6.0f);
