@@ -591,15 +591,20 @@ void Sequencer::advanceBlock (const HostTransport& transport, int startSample, i
         stepPosition = stepsPerBeat (lastRateIndex) * ppq;
     }
 
+    // What every lane's quiet check compares, read once for the block.
+    const int sequenceOffset = getOffset();
+    const double swing = swingShift.load (std::memory_order_relaxed);
+
     for (auto& lane : lanes)
-        if (!advanceQuietLane (*lane, numSamples, align, stepPosition))
+        if (!advanceQuietLane (*lane, numSamples, align, stepPosition, sequenceOffset, swing))
             advanceLane (*lane, numSamples, align, stepPosition);
 
     sampleIndex = 0;
     stepPosition += numSamples * stepsPerSample;
 }
 
-bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept
+bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition,
+                                  int sequenceOffset, double swing) noexcept
 {
     // A block after a quiet one, with the same settings: while the lane stays in the same step of the
     // same binade and no step can fire, each sample adds the same delta (see Lane::QuietRun).
@@ -610,11 +615,11 @@ bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double
 
     const double stored = lane.position.load (std::memory_order_relaxed);
     const double increment = lane.getRateFactor() * stepsPerSample;
-    const int playStart = std::max (lane.getOffset(), getOffset());
+    const int playStart = std::max (lane.getOffset(), sequenceOffset);
 
     if (!(increment == run.increment && playStart == run.playStart &&
           std::min (lane.effectiveLength.load (std::memory_order_relaxed), numSteps - playStart) == run.span &&
-          swingShift.load (std::memory_order_relaxed) == run.swing))
+          swing == run.swing))
         return false;
 
     double p = stored, nudge = 0.0;
