@@ -43,6 +43,7 @@ void ModulationParameter::addModulationPoint (int sampleIndex, float value) noex
         return;
 
     pointValues[static_cast<size_t> (sampleIndex)] = std::isfinite (value) ? value : 0.0f;
+    restsFor = 0; // the block has work to do now
     firstPoint = firstPoint < 0 ? sampleIndex : std::min (firstPoint, sampleIndex);
     lastPoint = std::max (lastPoint, sampleIndex);
 }
@@ -102,10 +103,12 @@ void ModulationParameter::renderBlocks (ModulationParameter* const* buffers, int
     for (int b = 0; b < count; ++b)
     {
         auto& buffer = *buffers[b];
-        const int n = std::min (numSamples, buffer.getBlockSize());
 
-        if (buffer.restsThrough (runState, n))
+        // restsFor never exceeds the buffer's size, so a block it covers is the buffer's whole block.
+        if (buffer.restsThrough (runState, numSamples))
             continue;
+
+        const int n = std::min (numSamples, buffer.getBlockSize());
 
         if (!buffer.renderTarget (runState, n))
         {
@@ -126,17 +129,15 @@ void ModulationParameter::renderBlocks (ModulationParameter* const* buffers, int
 
 bool ModulationParameter::restsThrough (int runState, int numSamples) noexcept
 {
-    // Nothing arrived for the block and the buffers already hold the target throughout, with both
-    // smoothers on it: renderTarget and finishBlock would rewrite nothing but the display value.
-    if (firstPoint >= 0 || numSamples <= 0 || numSamples > restsFor)
+    // Nothing arrived for the block (a modulation point clears restsFor) and the buffers already hold
+    // the target throughout, with both smoothers on it: renderTarget and finishBlock would rewrite
+    // nothing. The display value already shows the target: the block that set restsFor published the
+    // first smoothed value, which is the target.
+    if (numSamples <= 0 || numSamples > restsFor)
         return false;
 
-    if (!sameBits (parameter->get(), heldTarget) &&
-        !(modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4)))
-        return false;
-
-    displayValue.store (heldTarget, std::memory_order_relaxed);
-    return true;
+    return sameBits (parameter->get(), heldTarget) ||
+           (modulator.load() != nullptr && modulationEnabled.load() && (runState == 2 || runState == 4));
 }
 
 void ModulationParameter::updateRest() noexcept

@@ -93,7 +93,7 @@ private:
     };
     Constant targetHolds, smoothedHolds;
     /** The longest block that needs no work while the target stays (0: some work is needed): both
-        buffers hold the target that far and both smoothers are on it. */
+        buffers hold the target that far, both smoothers are on it and no modulation point waits. */
     int restsFor = 0;
     void updateRest() noexcept;
 

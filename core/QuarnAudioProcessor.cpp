@@ -2,6 +2,7 @@
 
 #include "core/HostBlock.h"
 #include "core/SafeFileWriter.h"
+#include "core/ScopedDenormalsOff.h"
 #include "core/UserSettings.h"
 #include "core/XmlInput.h"
 #include "editor/QuarnAudioProcessorEditor.h"
@@ -224,7 +225,7 @@ void QuarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
 
-    juce::ScopedNoDenormals noDenormals;
+    const ScopedDenormalsOff denormalsOff;
 
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();

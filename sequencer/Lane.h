@@ -147,6 +147,10 @@ private:
     };
     QuietRun quietRun;
 
+    /** How many whole passes the host's position put the lane past last time: usually the same in the next
+        block, so the next placement needs no division. */
+    double hostPasses = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE (Lane)
 };
 

@@ -55,6 +55,25 @@ double wrapPosition (double x, double span) noexcept
     return wrapped < span ? wrapped : 0.0;
 }
 
+/** wrapPosition (x, span), first trying passes (a whole number) as the quotient and keeping the one that fits
+    for the next call. Where x - passes x span falls inside the span it is the exact remainder (for
+    passes >= 1 the subtraction is exact, as x lies within a factor two of passes x span), which is
+    what wrapPosition gives. */
+double wrapPositionFrom (double x, double span, double& passes) noexcept
+{
+    if (x > 0.0 && x < 0x1p40 && span >= 1.0)
+    {
+        if (const double r = x - passes * span; r >= 0.0 && r < span)
+            return r;
+
+        const double r = wrapPosition (x, span);
+        passes = std::round ((x - r) / span);
+        return r;
+    }
+
+    return wrapPosition (x, span);
+}
+
 /** p after count additions of inc (inc > 0, p >= 0), rounded exactly as adding inc one sample at a
     time rounds it. While p stays within one binade (one power-of-two interval) every addition moves
     it by the same multiple of its last place, so a whole run of additions is one multiplication;
@@ -572,15 +591,20 @@ void Sequencer::advanceBlock (const HostTransport& transport, int startSample, i
         stepPosition = stepsPerBeat (lastRateIndex) * ppq;
     }
 
+    // What every lane's quiet check compares, read once for the block.
+    const int sequenceOffset = getOffset();
+    const double swing = swingShift.load (std::memory_order_relaxed);
+
     for (auto& lane : lanes)
-        if (!advanceQuietLane (*lane, numSamples, align, stepPosition))
+        if (!advanceQuietLane (*lane, numSamples, align, stepPosition, sequenceOffset, swing))
             advanceLane (*lane, numSamples, align, stepPosition);
 
     sampleIndex = 0;
     stepPosition += numSamples * stepsPerSample;
 }
 
-bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept
+bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition,
+                                  int sequenceOffset, double swing) noexcept
 {
     // A block after a quiet one, with the same settings: while the lane stays in the same step of the
     // same binade and no step can fire, each sample adds the same delta (see Lane::QuietRun).
@@ -591,11 +615,11 @@ bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double
 
     const double stored = lane.position.load (std::memory_order_relaxed);
     const double increment = lane.getRateFactor() * stepsPerSample;
-    const int playStart = std::max (lane.getOffset(), getOffset());
+    const int playStart = std::max (lane.getOffset(), sequenceOffset);
 
     if (!(increment == run.increment && playStart == run.playStart &&
           std::min (lane.effectiveLength.load (std::memory_order_relaxed), numSteps - playStart) == run.span &&
-          swingShift.load (std::memory_order_relaxed) == run.swing))
+          swing == run.swing))
         return false;
 
     double p = stored, nudge = 0.0;
@@ -605,7 +629,7 @@ bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double
         // As advanceLane places the lane, in the cases that leave no new pass: a small nudge forward
         // or back within the pass.
         const double len = run.span;
-        const double target = wrapPosition (lane.getRateFactor() * alignedStepPosition, len);
+        const double target = wrapPositionFrom (lane.getRateFactor() * alignedStepPosition, len, lane.hostPasses);
         const double shift = target - wrapPosition (stored, len);
 
         if (!(std::abs (shift) <= len * 0.5) || std::abs (shift) > std::max (4.0 * increment, 1.0e-9))
@@ -668,7 +692,7 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
     if (align)
     {
-        const double target = wrapPosition (factor * alignedStepPosition, len);
+        const double target = wrapPositionFrom (factor * alignedStepPosition, len, lane.hostPasses);
         double shift = target - p;
         if (shift > len * 0.5)
             shift -= len;

@@ -195,7 +195,8 @@ private:
     void advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept;
     /** The lane's block when it only moves on exactly as in the quiet block before; false (and nothing
         done) otherwise. */
-    bool advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept;
+    bool advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition, int sequenceOffset,
+                           double swing) noexcept;
 
     template <typename Callback>
     void notify (Callback&& callback)
