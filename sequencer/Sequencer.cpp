@@ -59,7 +59,11 @@ double wrapPosition (double x, double span) noexcept
     for the next call. Where x - passes x span falls inside the span it is the exact remainder (for
     passes >= 1 the subtraction is exact, as x lies within a factor two of passes x span), which is
     what wrapPosition gives. */
-double wrapPositionFrom (double x, double span, double& passes) noexcept
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline double
+wrapPositionFrom (double x, double span, double& passes) noexcept
 {
     if (x > 0.0 && x < 0x1p40 && span >= 1.0)
     {
