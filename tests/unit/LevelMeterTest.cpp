@@ -83,20 +83,21 @@ TEST (LevelMeter, GradientPerSizeAndRepaintOnlyOnChange)
     EXPECT_EQ (snapshot.getPixelAt (150, 7), juce::Colour (0xFF3E3E3E));
     EXPECT_NE (snapshot.getPixelAt (99, 7), juce::Colour (0xFF3E3E3E));
 
-    // On a window: a tick with the same lit width paints nothing, a new width
-    // repaints only the columns between the old and the new width.
+    // On a window: a new width reaches the screen.
     zelt::test::TestWindow window (bar);
     zelt::test::pumpMessages (50);
     const auto before = bar.paints;
-    bar.setLevel (100);
-    zelt::test::pumpMessages (50);
-    EXPECT_EQ (bar.paints, before);
     bar.setLevel (101);
     EXPECT_TRUE (zelt::test::runMessageLoopUntil ([&] { return bar.paints > before; }));
 
+    // A tick with the same lit width asks for no repaint (the areas asked for are recorded, so a late
+    // paint of the window's own does not count); a new width repaints only the columns between the old
+    // and the new width.
     auto* recorder = new zelt::test::RepaintRecorder (bar);
     bar.setCachedComponentImage (recorder);
     recorder->areas.clear();
+    bar.setLevel (101);
+    EXPECT_TRUE (recorder->areas.isEmpty());
     bar.setLevel (102);
     EXPECT_EQ (recorder->areas.getBounds(), juce::Rectangle<int> (101, 0, 1, 14));
     recorder->areas.clear();
