@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/FeedbackLimit.h"
-#include "effects/MultiTapDelay.h"
+#include "effects/TapChain.h"
 #include "effects/dsp/OnePoleSmoother.h"
 
 #include <array>
@@ -14,7 +14,7 @@ namespace quarn
 class GlidingTapDelays
 {
 public:
-    static constexpr int numTaps = MultiTapDelay::maxTaps;
+    static constexpr int numTaps = TapChain::maxTaps;
 
     GlidingTapDelays() noexcept;
 
@@ -28,7 +28,7 @@ public:
     const float* const* getBuffers() const noexcept { return pointers.data(); }
 
     /** For each tap, the sample of the last block from which on it rested at its target (the block's
-        length when it never landed): for MultiTapDelay::process. */
+        length when it never landed): for TapChain::process. */
     const int* getRestingFrom() const noexcept { return restingFrom.data(); }
 
     std::array<std::array<float, kernelBlockSize>, numTaps> tapDelays{};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/GlidingTapDelays.h"
-#include "effects/MultiTapDelay.h"
+#include "reference/MultiTapDelay.h"
 
 #include <array>
 

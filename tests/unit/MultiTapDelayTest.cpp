@@ -1,7 +1,7 @@
 // The multi-tap delay against a plain sample-by-sample model of its taps: the same samples, bit for
 // bit, for still and moving delays, across the rings' ends, with and without the glides' rest marks.
 
-#include "effects/MultiTapDelay.h"
+#include "reference/MultiTapDelay.h"
 #include "effects/GlidingTapDelays.h"
 #include "effects/dsp/DelayLine.h"
 

@@ -4,7 +4,7 @@
 // of RAIN DROP cut to its taps.
 
 #include "effects/TapChain.h"
-#include "effects/MultiTapDelay.h"
+#include "reference/MultiTapDelay.h"
 #include "effects/RainDrop.h"
 
 #include <gtest/gtest.h>

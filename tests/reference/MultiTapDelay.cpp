@@ -1,4 +1,4 @@
-#include "effects/MultiTapDelay.h"
+#include "reference/MultiTapDelay.h"
 
 #include "effects/dsp/AvxDispatch.h"
 
