@@ -2,7 +2,7 @@
 
 #include "core/HostBlock.h"
 #include "core/SafeFileWriter.h"
-#include "core/ScopedDenormalsOff.h"
+#include "effects/dsp/ScopedDenormalsOff.h"
 #include "core/UserSettings.h"
 #include "core/XmlInput.h"
 #include "editor/QuarnAudioProcessorEditor.h"

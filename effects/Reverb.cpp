@@ -1,6 +1,7 @@
 #include "effects/Reverb.h"
 
 #include "effects/dsp/AvxDispatch.h"
+#include "effects/dsp/ScopedDenormalsOff.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define ZELT_REVERB_MXCSR 1
-#else
-#define ZELT_REVERB_MXCSR 0
-#endif
 
 #if defined(__clang__)
 #define ZELT_RESTRICT __restrict
@@ -160,19 +154,6 @@ struct Oscillator
     }
 };
 
-/** Sets the processor to flush denormal results and inputs to zero while it lives, so that a fading tail
-    never falls into slow arithmetic. */
-class FlushDenormals
-{
-public:
-#if ZELT_REVERB_MXCSR
-    FlushDenormals() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr (saved); }
-
-private:
-    unsigned int saved;
-#endif
-};
 } // namespace
 
 //==============================================================================
@@ -832,7 +813,8 @@ void Reverb::process (const float* inputL, const float* inputR, float preDelaySe
         return;
     }
 
-    FlushDenormals flushDenormals;
+    // A fading tail never falls into slow arithmetic, whatever the caller's setting.
+    const ScopedDenormalsOff flushDenormals;
     updateForBlock (size, damping, preDelaySeconds);
 
     if (numSamples <= 0)

@@ -1,4 +1,4 @@
-#include "core/ScopedDenormalsOff.h"
+#include "effects/dsp/ScopedDenormalsOff.h"
 
 #include <gtest/gtest.h>
 
