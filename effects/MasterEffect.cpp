@@ -911,14 +911,8 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
             b.wetR[i] = (float)biquadR.process (b.right[i]);
         }
 
-        // As below for the state-variable filters: a decaying state leaves the double denormal range.
-        for (auto* biquad : { &biquadL, &biquadR })
-        {
-            if (std::abs (biquad->y1) < 1.0e-200)
-                biquad->y1 = 0.0;
-            if (std::abs (biquad->y2) < 1.0e-200)
-                biquad->y2 = 0.0;
-        }
+        biquadL.flushTinyState();
+        biquadR.flushTinyState();
         return true;
     }
 
@@ -983,16 +977,9 @@ bool MasterEffect::processSlotFilters (int t, const Block& b) noexcept
         b.wetR[i] = (float)r;
     }
 
-    // A decaying state can get stuck in the double denormal range, where every step costs many times its
-    // price (when the caller has not set flush-to-zero). So far below anything a float output can hold,
-    // zero is the same sound.
+    // A decaying state must not stay in the double denormal range when the caller has not set flush-to-zero.
     for (auto* f : { &filterL1, &filterL2, &filterL3, &filterL4, &filterR1, &filterR2, &filterR3, &filterR4 })
-    {
-        if (std::abs (f->s1) < 1.0e-200)
-            f->s1 = 0.0;
-        if (std::abs (f->s2) < 1.0e-200)
-            f->s2 = 0.0;
-    }
+        f->flushTinyState();
 
     return true;
 }

@@ -34,6 +34,16 @@ struct Biquad
 
     /** Clears the state; the coefficients stay. */
     void reset() noexcept { y = x1 = x2 = y1 = y2 = 0.0; }
+
+    /** Sets a decaying output memory that has fallen far below anything a float output can hold to zero,
+        before it reaches the denormal range, where every step costs many times its price. */
+    void flushTinyState() noexcept
+    {
+        if (std::abs (y1) < 1.0e-200)
+            y1 = 0.0;
+        if (std::abs (y2) < 1.0e-200)
+            y2 = 0.0;
+    }
 };
 
 /** Audio-EQ-cookbook designs. Each writes the five coefficients and leaves the state alone. The

@@ -91,6 +91,16 @@ public:
         R = other.R;
     }
 
+    /** Sets a decaying memory that has fallen far below anything a float output can hold to zero, before it
+        reaches the denormal range, where every step costs many times its price. */
+    void flushTinyState() noexcept
+    {
+        if (std::abs (s1) < T (1.0e-200))
+            s1 = 0;
+        if (std::abs (s2) < T (1.0e-200))
+            s2 = 0;
+    }
+
     /** Clears the memory and the outputs; the coefficients stay. */
     void clear()
     {
