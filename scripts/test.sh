@@ -64,12 +64,12 @@ if [ ${#sanitize_flags[@]} -gt 0 ]; then
       build/asan/fuzz-corpus tests/fuzz/corpus
 fi
 
-echo "== ThreadSanitizer build and the tests that edit while blocks run"
+echo "== ThreadSanitizer build and every test that starts threads of its own"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DZELT_SANITIZE_THREAD=ON \
   -DZELT_BUILD_HOST_TESTS=OFF -DZELT_BUILD_BENCH=OFF
 cmake --build build/tsan -j "$jobs" --target zelt_unit_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  run ctest --test-dir build/tsan --output-on-failure -L unit -R 'Threads\.'
+  run ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
 
 echo "== Windows modules under Wine"
 scripts/test-windows.sh

@@ -288,7 +288,10 @@ TEST_F (EditorWindow, SequencerPresetMenu)
     folder.deleteRecursively();
 }
 
-TEST_F (EditorWindow, ProcessorNotificationsUpdateTheControls)
+// Notifications from another thread: the suite of the tests that start threads.
+using EditorWindowThreads = EditorWindow;
+
+TEST_F (EditorWindowThreads, ProcessorNotificationsUpdateTheControls)
 {
     processor->setRunState (2);
     EXPECT_TRUE (editor->runToggle.getToggleState());

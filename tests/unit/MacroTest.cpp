@@ -53,7 +53,7 @@ std::vector<juce::String> destinationIDs (const Macro& macro)
 std::unique_ptr<juce::XmlElement> xml (const char* text) { return juce::parseXML (juce::String (text)); }
 } // namespace
 
-TEST (Macro, AddingTwiceOrAnUnknownIDNotifiesOnlyOnce)
+TEST (MacroThreads, AddingTwiceOrAnUnknownIDNotifiesOnlyOnce)
 {
     QuarnAudioProcessor p;
     auto& macro = *p.getMacro ("knob1");
@@ -70,7 +70,7 @@ TEST (Macro, AddingTwiceOrAnUnknownIDNotifiesOnlyOnce)
     macro.removeListener (&listener);
 }
 
-TEST (Macro, AParameterFollowsAtMostFourMacros)
+TEST (MacroThreads, AParameterFollowsAtMostFourMacros)
 {
     QuarnAudioProcessor p;
     for (int n = 1; n <= 4; ++n)
@@ -91,7 +91,7 @@ TEST (Macro, AParameterFollowsAtMostFourMacros)
     fifth.removeListener (&listener);
 }
 
-TEST (Macro, NotificationsComeOutsideTheLockWithTheListAsTheySay)
+TEST (MacroThreads, NotificationsComeOutsideTheLockWithTheListAsTheySay)
 {
     QuarnAudioProcessor p;
     auto& macro = *p.getMacro ("knob3");

@@ -247,7 +247,10 @@ TEST_F (SlotTest, MappedParameterGlidesFromItsRawValueAfterATypeChange)
     }
 }
 
-TEST_F (SlotTest, TypeChangeSetsRangesTextsAndTellsListenersOutsideTheLock)
+// Its listener tries the lock from another thread.
+using SlotTypeThreads = SlotTest;
+
+TEST_F (SlotTypeThreads, TypeChangeSetsRangesTextsAndTellsListenersOutsideTheLock)
 {
     TypeListener listener;
     listener.lock = const_cast<juce::CriticalSection*> (&processor->getCallbackLock());
@@ -296,7 +299,7 @@ TEST (SlotPreparation, ChosenBeforeTheHostGivesARateWaitsForPrepare)
     slot.process (longer.left.data(), nullptr, 100);
 }
 
-TEST (SlotConcurrency, SwitchingTypesWhileBlocksRunIsSafeAndAllocationFree)
+TEST (SlotThreads, SwitchingTypesWhileBlocksRunIsSafeAndAllocationFree)
 {
     auto processor = zelt::test::makePreparedProcessor (rate, 256);
     *processor->slotParameters[0].mix = 1.0f;

@@ -353,7 +353,7 @@ TEST (SequencerModel, DefaultShapeIsARampOrZerosByTheSetting)
     }
 }
 
-TEST (SequencerModel, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessageThread)
+TEST (SequencerModelThreads, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessageThread)
 {
     auto processor = makePreparedProcessor();
     auto& sequencer = processor->getSequencer();

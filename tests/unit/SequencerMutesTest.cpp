@@ -137,7 +137,9 @@ TEST_F (MutesRow, DraggingTheFrameEndsSetsTheSequenceRange)
     EXPECT_TRUE (sequencer().isStepMuted (12));
 }
 
-TEST_F (MutesRow, TheFrameFollowsRangeChangesFromElsewhere)
+using MutesRowThreads = MutesRow;
+
+TEST_F (MutesRowThreads, TheFrameFollowsRangeChangesFromElsewhere)
 {
     // An offset changed alone (a loaded sequence of the same length) moves both ends.
     sequencer().setLength (8);

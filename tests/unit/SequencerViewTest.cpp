@@ -290,7 +290,9 @@ TEST_F (SequencerView, ASequencerPresetLoadReplacesTheRowsInOrder)
     EXPECT_EQ (row (1).getLane().getRate(), 5);
 }
 
-TEST_F (SequencerView, AStateRestoredOnAnotherThreadReachesTheRowsOnTheMessageThread)
+using SequencerViewThreads = SequencerView;
+
+TEST_F (SequencerViewThreads, AStateRestoredOnAnotherThreadReachesTheRowsOnTheMessageThread)
 {
     const auto state = stateWithLanes (12);
     auto* firstRow = &row (0);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "common/GuiTestSupport.h"
+#include "common/ThreadStartGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,5 +10,8 @@ int main (int argc, char** argv)
     zelt::test::TemporaryHome home; // no test touches the real home or /opt
     zelt::test::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    auto* guard = new zelt::test::ThreadStartGuard; // the listener list owns it
+    ::testing::UnitTest::GetInstance()->listeners().Append (guard);
+    const int result = RUN_ALL_TESTS();
+    return guard->failed() ? 1 : result;
 }
