@@ -550,7 +550,7 @@ TEST_F (PresetFiles, AFailedSaveLeavesTheFolderAsItWas)
     }
 }
 
-TEST_F (PresetFiles, AnythingButAPresetResetsAndSaysSo)
+TEST_F (PresetFiles, AnythingButAPresetChangesNothingAndSaysSo)
 {
     const std::vector<std::pair<const char*, juce::String>> cases = {
         { "not XML", "not a preset" },
@@ -559,24 +559,21 @@ TEST_F (PresetFiles, AnythingButAPresetResetsAndSaysSo)
         { "empty", "" },
     };
 
+    QuarnAudioProcessor p;
+    fill (p, 0);
+    const auto before = stateOf (p);
+
     for (auto& [name, text] : cases)
     {
         SCOPED_TRACE (name);
-        QuarnAudioProcessor p;
-        fill (p, 0);
         const auto file = folder.getChildFile (juce::String (name) + ".xml");
         ASSERT_TRUE (file.replaceWithText (text));
-
         EXPECT_FALSE (p.loadPreset (file));
-        EXPECT_EQ (p.getEffect (0).getType(), 0);
-        EXPECT_EQ (p.getMacroLabel (0), "KNOB 1");
     }
 
-    QuarnAudioProcessor p;
-    fill (p, 0);
     EXPECT_FALSE (p.loadPreset (folder.getChildFile ("missing.xml")));
     EXPECT_FALSE (p.loadPreset (folder)); // a folder
-    EXPECT_EQ (p.getMacroLabel (0), "KNOB 1");
+    EXPECT_EQ (show (stateOf (p)), show (before));
 }
 
 TEST (PresetName, IsTheFileNameWithoutItsLastExtensionTrimmed)
