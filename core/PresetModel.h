@@ -15,7 +15,8 @@ public:
 
     /** The preset name of a file: its name without the extension, trimmed. */
     virtual std::string getPresetName (const juce::File& file) = 0;
-    /** Loads a preset file; returns false (and leaves the default state) when it cannot. */
+    /** Loads a preset file; returns false, changing nothing, when the file
+        cannot be read or is not a preset. */
     virtual bool loadPreset (const juce::File& file) = 0;
     virtual bool savePreset (const juce::File& file) = 0;
     virtual std::string getDefaultPresetName() = 0;

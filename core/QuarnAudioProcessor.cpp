@@ -744,12 +744,10 @@ bool QuarnAudioProcessor::loadPreset (const juce::File& file)
     std::unique_ptr<juce::XmlElement> document;
     restoreStep ([&] { document = XmlInput::parseFile (file); });
 
+    // Missing, unreadable, not XML or not one of our presets: nothing changes, so
+    // the user keeps the sound and the edits made since the last preset.
     if (document == nullptr || !document->hasTagName (productName))
-    {
-        // Missing, unreadable, not XML or not one of our presets: the default state.
-        resetToDefault();
         return false;
-    }
 
     loadFromXml (*document);
     return true;

@@ -79,7 +79,7 @@ std::string NoteLanes::toText (const Row& row)
 
 void NoteLanes::fromText (const std::string& text, void (NoteLanes::*setter) (int, float))
 {
-    const auto words = splitWords (text);
+    const auto words = leadingWords (text, 1 + (size_t)numSteps);
 
     if (words.empty() || words.front() != "lane")
     {

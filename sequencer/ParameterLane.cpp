@@ -36,7 +36,8 @@ void ParameterLane::setStepValue (int step, float value)
     if (!isValidStep (step) || isLocked())
         return;
 
-    value = std::isfinite (value) ? juce::jlimit (isBipolar() ? -1.0f : 0.0f, 1.0f, value) : 0.0f;
+    if (!std::isfinite (value))
+        value = 0.0f;
 
     if (value == getStepValue (step))
         return;
@@ -192,7 +193,8 @@ std::string ParameterLane::toClipboardText() const
 
 void ParameterLane::fromClipboardText (const std::string& text)
 {
-    const auto words = splitWords (text);
+    // "lane", the values, the mutes: whatever follows is never read.
+    const auto words = leadingWords (text, 1 + 2 * (size_t)numSteps);
 
     if (words.empty() || words.front() != "lane")
     {
@@ -200,13 +202,13 @@ void ParameterLane::fromClipboardText (const std::string& text)
         return;
     }
 
-    auto word = [&words] (size_t index) { return index < words.size() ? wordToFloat (words[index]) : 0.0f; };
+    auto word = [&words] (size_t index) { return index < words.size() ? words[index] : std::string(); };
 
     for (int step = 0; step < numSteps; ++step)
-        setStepValue (step, word (1 + (size_t)step));
+        setStepValue (step, wordToBoundedFloat (word (1 + (size_t)step), stepValueBound));
 
     for (int step = 0; step < numSteps; ++step)
-        setStepMute (step, word (1 + numSteps + (size_t)step) == 1.0f);
+        setStepMute (step, wordToFloat (word (1 + numSteps + (size_t)step)) == 1.0f);
 }
 
 //==============================================================================
@@ -250,9 +252,11 @@ void ParameterLane::loadFromXml (const juce::XmlElement& element)
     for (int step = 0; step < numSteps; ++step)
         setStepMute (step, step < mutes.length() && mutes[step] == '1');
 
-    const auto values = splitWords (element.getAllSubText().toStdString());
+    // Only the values kept are read, however long the text is.
+    const auto values = leadingWords (element, (size_t)numSteps);
     for (int step = 0; step < numSteps; ++step)
-        setStepValue (step, (size_t)step < values.size() ? wordToFloat (values[(size_t)step]) : 0.0f);
+        setStepValue (step,
+                      (size_t)step < values.size() ? wordToBoundedFloat (values[(size_t)step], stepValueBound) : 0.0f);
 
     const int preset = XmlInput::getInt (element, "lastSelectedLanePreset", -1);
     lastSelectedLanePreset = preset >= -1 && preset < numLanePresets ? preset : -1;

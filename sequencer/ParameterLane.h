@@ -22,6 +22,10 @@ class ParameterLane : public Lane
 {
 public:
     static constexpr int numLanePresets = 35;
+    /** A step value read from a state, a preset or a clipboard text is kept
+        within -stepValueBound..stepValueBound: wider than anything the editor
+        makes (a typed percentage of five characters gives at most 999.99). */
+    static constexpr float stepValueBound = 1000.0f;
 
     class Listener
     {
@@ -40,8 +44,9 @@ public:
 
     int getNumSteps() const noexcept { return numSteps; }
     float getStepValue (int step) const noexcept;
-    /** Ignored while locked; a value that is not finite counts as 0, and values
-        are kept within 0..1 (-1..1 for a bipolar lane). */
+    /** Ignored while locked. The value is stored as it is given, also outside
+        0..1 (the step trigger bounds what it plays); only a value that is not
+        finite counts as 0. */
     void setStepValue (int step, float value);
 
     bool isLocked() const noexcept { return locked.load (std::memory_order_relaxed); }

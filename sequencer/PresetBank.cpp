@@ -145,8 +145,8 @@ bool PresetBank::deletePreset (const Entry& entry)
 
     if (entries.empty())
         owner.clearSelection();
-    else
-        owner.loadPreset (*entries[(size_t)(oldIndex <= 0 ? 0 : std::min (oldIndex - 1, getNumPresets() - 1))]);
+    else if (!owner.loadPreset (*entries[(size_t)(oldIndex <= 0 ? 0 : std::min (oldIndex - 1, getNumPresets() - 1))]))
+        owner.makeCurrent ({}, {}); // the neighbour cannot be read: the sound stays, named by no preset
 
     return true;
 }

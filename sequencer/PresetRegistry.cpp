@@ -107,21 +107,16 @@ int PresetRegistry::getCurrentBankIndex() const noexcept
 
 bool PresetRegistry::loadPreset (const PresetBank::Entry& entry)
 {
-    const auto file = entry.getFile();
-    currentBank = entry.getBank()->getName();
-    currentPreset = entry.getName();
+    // Copies: the names stay whatever the load does.
+    const auto bankName = entry.getBank()->getName();
+    const auto presetName = entry.getName();
 
-    // A file that cannot be loaded leaves the default state: it is not named as current.
-    const auto loaded = model.loadPreset (file);
+    // A file that cannot be read changes nothing: the sound and the selection stay as they were.
+    if (!model.loadPreset (entry.getFile()))
+        return false;
 
-    if (!loaded)
-    {
-        currentBank.clear();
-        currentPreset.clear();
-    }
-
-    notifyPresetSelected (currentBank, currentPreset);
-    return loaded;
+    makeCurrent (bankName, presetName);
+    return true;
 }
 
 void PresetRegistry::selectPreset (const std::string& bankName, const std::string& presetName)
@@ -165,23 +160,22 @@ void PresetRegistry::selectNextPreset()
     // A current preset whose bank is no longer listed counts as no preset.
     const auto bankIndex = currentPreset.empty() ? -1 : getCurrentBankIndex();
 
-    if (bankIndex >= 0)
+    // The first entry after the current one that loads: a file that cannot be read is passed by.
+    const auto loadFirstOf = [this] (const PresetBank& bank, int from)
     {
-        const auto& bank = *banks[(size_t)bankIndex];
+        for (int i = std::max (0, from); i < bank.getNumPresets(); ++i)
+            if (loadPreset (*bank.getEntry (i)))
+                return true;
+        return false;
+    };
 
-        if (const auto* entry = bank.getEntry (bank.getCurrentPresetIndex() + 1))
-        {
-            loadPreset (*entry);
-            return;
-        }
-    }
+    if (bankIndex >= 0 &&
+        loadFirstOf (*banks[(size_t)bankIndex], banks[(size_t)bankIndex]->getCurrentPresetIndex() + 1))
+        return;
 
     for (auto i = (size_t)(bankIndex + 1); i < banks.size(); ++i)
-        if (const auto* entry = banks[i]->getEntry (0))
-        {
-            loadPreset (*entry);
+        if (loadFirstOf (*banks[i], 0))
             return;
-        }
 
     if (bankIndex >= 0)
         clearSelection();
@@ -195,25 +189,21 @@ void PresetRegistry::selectPreviousPreset()
     const auto bankIndex = currentPreset.empty() ? -1 : getCurrentBankIndex();
     const auto start = bankIndex >= 0 ? bankIndex : getNumBanks();
 
-    if (bankIndex >= 0)
+    // The last entry before the current one that loads.
+    const auto loadLastOf = [this] (const PresetBank& bank, int from)
     {
-        const auto& bank = *banks[(size_t)bankIndex];
-        const auto index = bank.getCurrentPresetIndex() - 1;
+        for (int i = std::min (from, bank.getNumPresets() - 1); i >= 0; --i)
+            if (loadPreset (*bank.getEntry (i)))
+                return true;
+        return false;
+    };
 
-        if (index >= 0)
-            if (const auto* entry = bank.getEntry (index))
-            {
-                loadPreset (*entry);
-                return;
-            }
-    }
+    if (bankIndex >= 0 && loadLastOf (*banks[(size_t)bankIndex], banks[(size_t)bankIndex]->getCurrentPresetIndex() - 1))
+        return;
 
     for (auto i = start - 1; i >= 0; --i)
-        if (const auto* entry = banks[(size_t)i]->getEntry (banks[(size_t)i]->getNumPresets() - 1))
-        {
-            loadPreset (*entry);
+        if (loadLastOf (*banks[(size_t)i], banks[(size_t)i]->getNumPresets() - 1))
             return;
-        }
 
     if (bankIndex >= 0)
         clearSelection();

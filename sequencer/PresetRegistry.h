@@ -56,8 +56,8 @@ public:
     std::string getCurrentPresetName() const { return currentPreset; }
 
     /** Loads an entry of one of the banks and makes it current. A file that
-        cannot be loaded leaves the default state and no selection, and gives
-        false. */
+        cannot be read changes nothing (neither the sound nor the selection,
+        and nobody is told) and gives false. */
     bool loadPreset (const PresetBank::Entry& entry);
 
     /** Makes a bank's preset current without loading anything; a bank or
@@ -68,7 +68,8 @@ public:
     /** Forgets the selection and resets the processor to its default state. */
     void clearSelection();
 
-    /** Steps through every preset of every bank, then the default state. */
+    /** Steps through every preset of every bank, then the default state;
+        files that cannot be read are passed by. */
     void selectNextPreset();
     void selectPreviousPreset();
 

@@ -123,7 +123,8 @@ public:
     std::string getCurrentSequencerPresetName() const;
 
     /** Unlock, then load the next preset that can be read; after the last, the
-        default sequence. Files that cannot be read are skipped. */
+        default sequence. Files that cannot be read are skipped; when nothing is
+        loaded, nothing changes, the lock included. */
     void loadNextSequencerPreset();
     void loadPreviousSequencerPreset();
     /** Loads the first preset of that name (the lock stays as it is); an unknown
@@ -179,8 +180,9 @@ public:
     static double stepsPerBeat (int rateIndex) noexcept;
 
 private:
-    /** Parses the file first: false (and the lanes untouched) when it is no XML. */
-    bool loadSequencerPresetFile (const juce::File& file);
+    /** Parses the file first: false (and the lanes and the lock untouched) when
+        it is no XML; otherwise unlocks the sequencer when asked, then loads. */
+    bool loadSequencerPresetFile (const juce::File& file, bool unlockFirst = false);
     void loadListedPreset (const juce::File& file);
 
     void laneDestinationAssigned (ParameterLane&, ModulationParameter*) override;

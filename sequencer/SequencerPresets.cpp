@@ -45,12 +45,15 @@ std::string Sequencer::getCurrentSequencerPresetName() const
     return currentPreset != nullptr ? currentPreset->getFileNameWithoutExtension().toStdString() : std::string();
 }
 
-bool Sequencer::loadSequencerPresetFile (const juce::File& file)
+bool Sequencer::loadSequencerPresetFile (const juce::File& file, bool unlockFirst)
 {
     const auto document = XmlInput::parseFile (file);
 
     if (document == nullptr)
         return false;
+
+    if (unlockFirst)
+        setSequencerLocked (false);
 
     loadFromXml (*document);
     return true;
@@ -65,8 +68,6 @@ void Sequencer::loadListedPreset (const juce::File& file)
 
 void Sequencer::loadNextSequencerPreset()
 {
-    setSequencerLocked (false);
-
     size_t start = 0;
 
     if (currentPreset != nullptr)
@@ -82,7 +83,7 @@ void Sequencer::loadNextSequencerPreset()
     {
         const auto file = presetFiles[i];
 
-        if (loadSequencerPresetFile (file))
+        if (loadSequencerPresetFile (file, true))
             return loadListedPreset (file);
     }
 
@@ -94,8 +95,6 @@ void Sequencer::loadNextSequencerPreset()
 
 void Sequencer::loadPreviousSequencerPreset()
 {
-    setSequencerLocked (false);
-
     auto end = presetFiles.size(); // one past the first candidate, counting down
 
     if (currentPreset != nullptr)
@@ -110,7 +109,7 @@ void Sequencer::loadPreviousSequencerPreset()
     {
         const auto file = presetFiles[i - 1];
 
-        if (loadSequencerPresetFile (file))
+        if (loadSequencerPresetFile (file, true))
             return loadListedPreset (file);
     }
 

@@ -258,12 +258,18 @@ const PresetBank::Entry* PresetsComponent::findEntry (const juce::File& bankFold
 bool PresetsComponent::loadPreset (const juce::File& bankFolder, const juce::File& file)
 {
     const auto name = quoted (file.getFileNameWithoutExtension().toStdString());
-    return guarded ("Could not read the preset " + name + ": the default sound is loaded",
-                    [&]
-                    {
-                        const auto* entry = findEntry (bankFolder, file);
-                        return entry != nullptr && registry.loadPreset (*entry);
-                    });
+    const auto loaded = guarded ("Could not read the preset " + name + ": nothing was changed",
+                                 [&]
+                                 {
+                                     const auto* entry = findEntry (bankFolder, file);
+                                     return entry != nullptr && registry.loadPreset (*entry);
+                                 });
+
+    // Nothing was loaded: the shown bank stays, and the clicked row gives its highlight back to the current preset.
+    if (!loaded)
+        refreshSelection (false);
+
+    return loaded;
 }
 
 bool PresetsComponent::overwritePreset (const juce::File& bankFolder, const juce::File& file)

@@ -55,6 +55,16 @@ public:
         release (c, p);
     }
 
+    /** Two clicks at p, close enough in time to make a double-click. */
+    void doubleClick (juce::Component& c, juce::Point<float> p)
+    {
+        move (c, p);
+        const auto down = keys.withFlags (juce::ModifierKeys::leftButtonModifier);
+        send (c, p, down);
+        for (const auto mods : { keys, down, keys })
+            send (c, p, mods, doubleClickGap);
+    }
+
     /** A press at from, a drag in a few steps to to, and the release there.
         Both points are taken where c is at the press: c may move as it is
         dragged, the pointer does not. */
@@ -85,16 +95,19 @@ public:
 private:
     juce::Point<float> toPeer (juce::Component& c, juce::Point<float> p) const { return window.getLocalPoint (&c, p); }
 
-    void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods)
+    void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods, int msAfter = 1000)
     {
         juce::ModifierKeys::currentModifiers = mods;
         if (auto* peer = window.getPeer())
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, toPeer (c, p), mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    nextTime());
+                                    nextTime (msAfter));
     }
 
-    juce::int64 nextTime() { return time += 1000; } // far apart: no double clicks
+    // Events are far apart unless a double-click is meant.
+    juce::int64 nextTime (int msAfter = 1000) { return time += msAfter; }
+
+    static constexpr int doubleClickGap = 30;
 
     juce::Component& window;
     juce::ModifierKeys keys;

@@ -619,6 +619,78 @@ TEST_P (HostTest, TailAndProgramNameAsTheHostReadsThem)
     bank.deleteRecursively();
 }
 
+// A preset that cannot be read, clicked in the plug-in's own presets panel as a user would,
+// leaves the whole state as it was, the unsaved edits since the last preset included.
+TEST_P (HostTest, ClickingADamagedPresetChangesNothing)
+{
+    zelt::test::ignoreXErrors();
+    zelt::test::FakePointer pointer;
+    if (!pointer.available())
+        GTEST_SKIP() << "no XTEST: the presets panel cannot be clicked";
+
+    // The first bank (plain byte order), with a damaged file before a readable one.
+    const auto bank = juce::File (std::getenv ("ZELT_DATA_ROOT"))
+                          .getChildFile ("user/Tolvane/Zelt/Presets")
+                          .getChildFile ("0 Damaged Test");
+    ASSERT_TRUE (bank.createDirectory());
+    ASSERT_TRUE (bank.getChildFile ("Damaged.xml").replaceWithText ("<Zelt version=\"1.0.10\"><parameters>"));
+    ASSERT_TRUE (bank.getChildFile ("Warm Echo.xml").replaceWithText ("<Zelt enabled=\"1\" label1=\"ECHO\"/>\n"));
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    auto instance = load (sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto stateNow = [&]
+    {
+        fillSine (buffer, sampleRate);
+        render (*instance, buffer);
+        juce::MemoryBlock block;
+        instance->getStateInformation (block);
+        return block;
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    zelt::test::pumpMessages (300);
+
+    // At 100 %: the presets button, then the first bank's row and its preset rows (18 pixels apart).
+    const auto clickAt = [&] (int x, int y)
+    {
+        const auto b = editor->getScreenBounds();
+        pointer.click (b.getX() + x, b.getY() + y);
+        zelt::test::pumpMessages (200);
+    };
+    const auto presetRow = [] (int row) { return 103 + 18 * row; };
+    clickAt (180, 84);
+    clickAt (160, presetRow (0));
+    clickAt (556, presetRow (1)); // Warm Echo
+    const auto loaded = stateNow();
+    const auto programName = [&]
+    { return GetParam().isVst3 ? vst3ProgramName (*instance) : instance->getProgramName (0); };
+    ASSERT_EQ (programName(), "Warm Echo") << "the readable preset did not load";
+
+    // An edit after loading, not saved anywhere.
+    auto* mix = findParameter (*instance, "GAIN OUT");
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (0.125f);
+    const auto before = stateNow();
+    EXPECT_FALSE (before == loaded);
+
+    clickAt (556, presetRow (0)); // Damaged
+    EXPECT_TRUE (stateNow() == before);
+    EXPECT_EQ (programName(), "Warm Echo");
+
+    editor.reset();
+    zelt::test::pumpMessages (100);
+    instance->releaseResources();
+    bank.deleteRecursively();
+}
+
 /** Whether a VST2 instance tells its host it falls silent when its input stops (the "no sound in stop"
     flag of the plug-in's AEffect, read by hosts after an I/O change). */
 bool vst2SaysNoSoundInStop (juce::AudioPluginInstance& p)

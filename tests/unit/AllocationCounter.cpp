@@ -7,11 +7,15 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t events = 0;
+thread_local std::size_t bytes = 0;
 
 void* allocate (std::size_t size)
 {
     if (counting)
+    {
         ++events;
+        bytes += size;
+    }
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -50,10 +54,15 @@ void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); 
 namespace zelt::test
 {
 
-ScopedAllocationCounter::ScopedAllocationCounter() : wasCounting (counting), start (events) { counting = true; }
+ScopedAllocationCounter::ScopedAllocationCounter() : wasCounting (counting), start (events), startBytes (bytes)
+{
+    counting = true;
+}
 
 ScopedAllocationCounter::~ScopedAllocationCounter() { counting = wasCounting; }
 
 std::size_t ScopedAllocationCounter::count() const noexcept { return events - start; }
+
+std::size_t ScopedAllocationCounter::bytesAllocated() const noexcept { return bytes - startBytes; }
 
 } // namespace zelt::test

@@ -16,6 +16,8 @@ public:
 
     /** Allocations plus deallocations made by this thread so far. */
     std::size_t count() const noexcept;
+    /** Bytes asked for by this thread's allocations so far (what was freed is not taken off). */
+    std::size_t bytesAllocated() const noexcept;
 
     ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
@@ -23,6 +25,7 @@ public:
 private:
     bool wasCounting;
     std::size_t start;
+    std::size_t startBytes;
 };
 
 } // namespace zelt::test

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "SequencerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST_F (LaneText, MalformedOrShortClipboardNumbersCountAsZero)
 {
     makeRamp();
     lane.fromClipboardText ("lane 0.5 abc 0.25 nan 7 -1 1e999 0,5");
-    const float expected[] = { 0.5f, 0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const float expected[] = { 0.5f, 0.0f, 0.25f, 0.0f, 7.0f, -1.0f, 0.0f, 0.0f, 0.0f };
     for (int step = 0; step < 9; ++step)
         EXPECT_EQ (lane.getStepValue (step), expected[step]) << step;
     EXPECT_EQ (lane.getStepValue (31), 0.0f);
@@ -157,8 +158,8 @@ TEST_F (LaneText, StepValueEditsAndNotifications)
     lane.lastSelectedLanePreset = 5;
     lane.setStepValue (0, 0.0f); // already 0: nothing
     EXPECT_EQ (lane.lastSelectedLanePreset, 5);
-    lane.setStepValue (0, 2.0f); // bounded to 1
-    EXPECT_EQ (lane.getStepValue (0), 1.0f);
+    lane.setStepValue (0, 2.0f); // stored as given: the trigger bounds what it plays
+    EXPECT_EQ (lane.getStepValue (0), 2.0f);
     EXPECT_EQ (lane.lastSelectedLanePreset, -1);
     lane.setStepValue (0, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (lane.getStepValue (0), 0.0f);
@@ -205,4 +206,72 @@ TEST_F (LaneText, XmlDefaultsForMissingAttributes)
     EXPECT_EQ (lane.getRate(), 10);
     EXPECT_EQ (lane.getStepValue (0), 0.5f);
     EXPECT_EQ (lane.getDestination(), &processor->getModulationParameter ("knob1")); // absent: unchanged
+}
+
+TEST_F (LaneText, ValuesFromATextAreKeptAsTheyAreWithinABound)
+{
+    struct Case
+    {
+        const char* word;
+        float expected;
+    };
+    const Case cases[] = {
+        { "1.5", 1.5f },     { "-0.2", -0.2f }, { "999.99", 999.99f }, { "1e30", 1000.0f }, { "-1e30", -1000.0f },
+        { "1e39", 1000.0f }, { "nan", 0.0f },   { "-inf", 0.0f },      { "1e400", 0.0f },   { "0x10", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.word);
+        const std::string values = std::string (c.word) + " " + repeat ("0.25 ", 31);
+
+        lane.loadFromXml (*juce::parseXML ("<parameter>" + values + "</parameter>"));
+        EXPECT_EQ (lane.getStepValue (0), c.expected);
+        EXPECT_EQ (lane.getStepValue (31), 0.25f);
+
+        lane.setStepValue (0, 0.5f);
+        lane.fromClipboardText ("lane " + values);
+        EXPECT_EQ (lane.getStepValue (0), c.expected);
+    }
+}
+
+TEST_F (LaneText, ALaneTextIsReadOnlyAsFarAsItsValuesAndMutesGo)
+{
+    // 32 values, then a million more words: a few megabytes of text.
+    std::string text = "0.75 " + repeat ("0.5 ", 31);
+    const std::string kept = text;
+    for (int i = 0; i < 1000000; ++i)
+        text += "0.125 ";
+
+    auto element = std::make_unique<juce::XmlElement> ("parameter");
+    element->addTextElement (text);
+    {
+        zelt::test::ScopedAllocationCounter counter;
+        lane.loadFromXml (*element);
+        EXPECT_LT (counter.bytesAllocated(), 64u * 1024u);
+    }
+    EXPECT_EQ (lane.getStepValue (0), 0.75f);
+    EXPECT_EQ (lane.getStepValue (31), 0.5f);
+
+    // A clipboard text: the words after the 32 mutes are never split either.
+    const auto clipboard = "lane " + repeat ("0.25 ", 32) + "1 " + repeat ("0 ", 31) + text;
+    {
+        zelt::test::ScopedAllocationCounter counter;
+        lane.fromClipboardText (clipboard);
+        EXPECT_LT (counter.bytesAllocated(), 64u * 1024u);
+    }
+    EXPECT_EQ (lane.getStepValue (31), 0.25f);
+    EXPECT_TRUE (lane.isLaneStepMuted (0));
+    EXPECT_FALSE (lane.isLaneStepMuted (1));
+
+    // The text is read as the element's texts joined: a word may run on into the next text,
+    // and a word far too long to be a number counts as 0.
+    auto split = std::make_unique<juce::XmlElement> ("parameter");
+    split->addTextElement ("0.2");
+    split->addTextElement ("5 " + std::string (100000, '1') + " 0.5");
+    lane.loadFromXml (*split);
+    EXPECT_EQ (lane.getStepValue (0), 0.25f);
+    EXPECT_EQ (lane.getStepValue (1), 0.0f);
+    EXPECT_EQ (lane.getStepValue (2), 0.5f);
+    EXPECT_EQ (lane.getStepValue (3), 0.0f);
 }

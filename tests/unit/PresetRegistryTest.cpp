@@ -29,11 +29,7 @@ public:
     {
         loads.push_back (f.getFileName().toStdString());
 
-        if (f.loadFileAsString().startsWith ("<preset/>"))
-            return true;
-
-        resetToDefault();
-        return false;
+        return f.loadFileAsString().startsWith ("<preset/>"); // anything else changes nothing
     }
 
     bool savePreset (const juce::File& f) override { return saveWorks && f.replaceWithText ("<preset/>"); }
@@ -379,18 +375,36 @@ TEST_F (PresetRegistryTest, SelectByNameLoadsOrThrowsAndEmptyClears)
     EXPECT_EQ (model.resets, resets + 1);
 }
 
-TEST_F (PresetRegistryTest, ABrokenPresetIsNotReportedAsLoaded)
+TEST_F (PresetRegistryTest, ABrokenPresetChangesNothing)
 {
-    makeBank (user, "Mine", { "Good.xml", "Bad.xml!" });
+    makeBank (user, "Mine", { "1 Good.xml", "2 Bad.xml!", "3 Next.xml", "4 Last.xml!" });
     registry->rescan();
-    registry->loadPreset (entry ("Mine", "Good"));
+    registry->loadPreset (entry ("Mine", "1 Good"));
     Recorder rec;
     registry->addListener (&rec);
 
-    registry->loadPreset (entry ("Mine", "Bad"));
+    EXPECT_FALSE (registry->loadPreset (entry ("Mine", "2 Bad")));
+    EXPECT_EQ (current(), "Mine/1 Good");
+    EXPECT_EQ (model.resets, 0);
+    EXPECT_TRUE (rec.events.empty());
+
+    // Next and previous pass it by; past the last readable one comes the default.
+    registry->selectNextPreset();
+    EXPECT_EQ (current(), "Mine/3 Next");
+    registry->selectPreviousPreset();
+    EXPECT_EQ (current(), "Mine/1 Good");
+    registry->loadPreset (entry ("Mine", "3 Next"));
+    registry->selectNextPreset();
     EXPECT_EQ (current(), "/");
-    EXPECT_EQ (model.resets, 1) << "the model's failed load left the default state";
-    EXPECT_EQ (rec.events.back(), "selected /");
+    EXPECT_EQ (model.resets, 1);
+
+    // Deleting the current preset whose neighbour cannot be read keeps the sound, named by no preset.
+    registry->loadPreset (entry ("Mine", "1 Good"));
+    const auto loads = model.loads.size();
+    bank ("Mine").deletePreset (entry ("Mine", "1 Good"));
+    EXPECT_EQ (model.loads.size(), loads + 1);
+    EXPECT_EQ (current(), "/");
+    EXPECT_EQ (model.resets, 1);
     registry->removeListener (&rec);
 }
 

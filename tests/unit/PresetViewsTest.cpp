@@ -496,14 +496,55 @@ TEST_F (PresetViews, FailuresAreShownAndNothingIsLost)
     EXPECT_FALSE (panel().renamePreset (user ("Mine"), strings, "Other"));
     EXPECT_FALSE (panel().copyPreset (user ("Mine"), user ("Mine").getChildFile ("Pad.xml"), common ("Factory")));
     EXPECT_TRUE (user ("Mine").getChildFile ("Pad.xml").existsAsFile());
+}
 
-    // A preset file that cannot be read loads the default state and says so.
-    const auto broken = user ("Mine").getChildFile ("Broken.xml");
-    ASSERT_TRUE (broken.replaceWithText ("not a preset"));
+TEST_F (PresetViews, APresetThatCannotBeReadChangesNothingAndTheBrowserStaysOnItsBank)
+{
+    // A preset loaded and then edited, and a damaged file in another bank.
+    const auto broken = user ("Live").getChildFile ("Broken.xml");
+    ASSERT_TRUE (broken.replaceWithText ("<Zelt version=\"1.0.10\"><parameters>"));
     reopen();
+    clickPreset (user ("Mine").getChildFile ("Pad.xml"));
+    ASSERT_EQ (current(), "Mine/Pad");
+    setMarker (0.77f);
+    const auto stateNow = [this]
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return block;
+    };
+    const auto before = stateNow();
+
     clickPreset (broken);
-    EXPECT_EQ (current(), "/");
-    EXPECT_TRUE (panel().getMessage().isNotEmpty());
+    EXPECT_TRUE (stateNow() == before) << "the sound, the parameters and the current preset stay";
+    EXPECT_EQ (current(), "Mine/Pad");
+    EXPECT_TRUE (panel().getMessage().startsWith ("Could not read the preset \"Broken\"")) << panel().getMessage();
+
+    // Still on the clicked bank, its list shown, the damaged row not highlighted as if it were loaded.
+    EXPECT_EQ (panel().getShownPresetTable(), bankIndex (user ("Live")));
+    EXPECT_EQ (panel().bankTable.table.getSelectedRow(), bankIndex (user ("Live")));
+    EXPECT_EQ (table (user ("Live")).table.getNumSelectedRows(), 0);
+    EXPECT_FALSE (panel().notice.isVisible());
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        editor->setGuiScale (scale);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        const auto folder = juce::File (ZELT_SNAPSHOT_DIR);
+        folder.createDirectory();
+        const auto file =
+            folder.getChildFile ("presets-damaged-file-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    editor->setGuiScale (1.0f);
+
+    // A readable preset clears the message.
+    clickPreset (user ("Live").getChildFile ("Kick.xml"));
+    EXPECT_EQ (current(), "Live/Kick");
+    EXPECT_TRUE (panel().getMessage().isEmpty());
 }
 
 TEST_F (PresetViews, SortingReversesTheRowsAndKeepsTheSelection)

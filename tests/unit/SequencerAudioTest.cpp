@@ -105,6 +105,27 @@ TEST (SequencerAudio, AGainLaneMovesTheOutputLevelOnItsSteps)
     EXPECT_NEAR (rig.output[12000 + 960], maxGain, 1.0e-3f);
 }
 
+TEST (SequencerAudio, StepValuesOutsideTheRangePlayAtItsEnds)
+{
+    // Stored as they are (a typed 150 %, a shape's dip, a flipped value); played within 0..1.
+    AudioRig rig;
+    auto& gain = rig.lane (0);
+    gain.setEnabled (true);
+    gain.setStepValue (0, -0.485149f);
+    gain.setStepValue (1, 1.5f);
+    gain.setStepValue (2, 1000.0f);
+    ASSERT_EQ (gain.getStepValue (1), 1.5f);
+
+    rig.run (26);
+    const float maxGain = rig.processor->gainIn->getNormalisableRange().end;
+
+    for (float sample : rig.output)
+        ASSERT_TRUE (sample >= 0.0f && sample <= maxGain + 1.0e-5f) << sample;
+    EXPECT_LT (std::abs (rig.output[5999]), 1.0e-5f);
+    EXPECT_NEAR (rig.output[6000 + 960], maxGain, 1.0e-3f);
+    EXPECT_NEAR (rig.output[12000 + 960], maxGain, 1.0e-3f);
+}
+
 TEST (SequencerAudio, StepTriggersWriteValueVariationAndMutes)
 {
     AudioRig rig (6000); // one block per step

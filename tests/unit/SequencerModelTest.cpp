@@ -261,7 +261,7 @@ TEST (SequencerModel, LoadingReadsRangeAndMutesAndBoundsWhatItReads)
     EXPECT_EQ (a.getRate(), 26);
     EXPECT_EQ (a.lastSelectedLanePreset, -1);
     EXPECT_EQ (a.getDestination(), &p->getModulationParameter ("knob1"));
-    const float expected[] = { 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f };
+    const float expected[] = { 0.0f, 5.0f, -3.0f, 0.0f, 0.5f, 0.0f }; // kept as stored, within ±1000
     for (int step = 0; step < 6; ++step)
         EXPECT_EQ (a.getStepValue (step), expected[step]) << step;
 

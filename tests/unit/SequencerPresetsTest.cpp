@@ -165,10 +165,16 @@ TEST_F (SequencerPresetsTest, NothingToStepThroughWhenNoFileCanBeRead)
     processor = zelt::test::makePreparedProcessor();
     PresetEvents rec (seq());
 
+    // Edited and locked: the lanes and the lock stay exactly as they were.
+    seq().getLane (2).setStepValue (5, 0.75f);
+    seq().setSequencerLocked (true);
+    const auto before = seq().createXml()->toString();
+
     seq().loadNextSequencerPreset();
     seq().loadPreviousSequencerPreset();
     EXPECT_TRUE (rec.events.empty());
-    EXPECT_EQ (seq().getNumLanes(), 9);
+    EXPECT_EQ (seq().createXml()->toString(), before);
+    EXPECT_TRUE (seq().isSequencerLocked());
 }
 
 TEST_F (SequencerPresetsTest, DesktopFileRoundTripTouchesNeitherPresetNorLock)

@@ -1,6 +1,9 @@
 #include "EditorTestSupport.h"
 #include "common/GuiDriver.h"
 
+#include "common/GuiTestSupport.h"
+#include "core/HostBlock.h"
+#include "core/NumberText.h"
 #include "views/LanePresetShapes.h"
 #include "views/SequencerComponent.h"
 
@@ -230,6 +233,48 @@ TEST_F (SequencerView, AGridClickWritesTheShapeClosesTheGridAndIsHighlightedNext
     grid.setBounds (0, 0, 100, 70);
     EXPECT_EQ (grid.getPreset (7).getBounds(), juce::Rectangle<int> (40, 10, 20, 10));
     EXPECT_EQ (grid.getPreset (34).getBounds(), juce::Rectangle<int> (80, 60, 20, 10));
+}
+
+TEST_F (SequencerView, ValuesOutsideZeroToOneAreStoredAndSavedAsTheUserMadeThem)
+{
+    auto& lane = sequencer().getLane (2);
+    const auto savedWords = [&]
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        auto document = quarn::HostBlock::read (block.getData(), (int)block.getSize());
+        return quarn::leadingWords (*document->getChildByName ("sequencer")->getChildElement (2), 32);
+    };
+
+    // Shape 10 dips below 0 at steps 3 and 7.
+    clickShapes (2);
+    driver->click (view.getLaneShapes().getPreset (10), { 8, 8 });
+    EXPECT_EQ (stepValues (2), shape (10, false));
+    auto words = savedWords();
+    EXPECT_EQ (words[3], "-0.207921");
+    EXPECT_EQ (words[7], "-0.485149");
+
+    // FLIP VERTICALLY turns a value below 0 into one above 1.
+    lane.setStepValue (0, -0.2f);
+    row (2).performLaneMenuCommand (5);
+    EXPECT_FLOAT_EQ (lane.getStepValue (0), 1.2f);
+
+    // A typed percentage above 100.
+    clickSelect (2);
+    auto& steps = view.getDetailedSteps();
+    ASSERT_EQ (steps.getLane(), &row (2));
+    driver->doubleClick (steps, { 4 * 14.85f + 5.0f, 20.0f });
+    auto* entry = steps.getValueLabel().getCurrentTextEditor();
+    ASSERT_NE (entry, nullptr);
+    for (auto c : juce::String ("150"))
+        entry->keyPressed (juce::KeyPress (0, {}, c));
+    entry->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    zelt::test::pumpMessages();
+    EXPECT_EQ (lane.getStepValue (4), 1.5f);
+
+    words = savedWords();
+    EXPECT_EQ (words[0], "1.2");
+    EXPECT_EQ (words[4], "1.5");
 }
 
 TEST_F (SequencerView, ModifierClicksOnTheSelectToggleApplyShapes)

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include "core/HostBlock.h"
@@ -327,6 +328,68 @@ TEST (State, UntrustedNumbersAreBounded)
     }
 }
 
+/** The values text of lane 2 (knob 1) in a state's document. */
+juce::XmlElement& knobLaneOf (juce::XmlElement& root)
+{
+    return *root.getChildByName ("sequencer")->getChildElement (2);
+}
+
+TEST (State, LaneStepValuesAreRestoredAsStoredWithinABound)
+{
+    QuarnAudioProcessor p;
+    restore (p, editedState (p,
+                             [] (juce::XmlElement& root)
+                             {
+                                 auto& lane = knobLaneOf (root);
+                                 lane.deleteAllTextElements();
+                                 lane.addTextElement ("1e30 nan -1e30 1.5 -0.2 inf");
+                             }));
+
+    auto& lane = p.getSequencer().getLane (2);
+    const float expected[] = { 1000.0f, 0.0f, -1000.0f, 1.5f, -0.2f, 0.0f, 0.0f };
+    for (int step = 0; step < 7; ++step)
+        EXPECT_EQ (lane.getStepValue (step), expected[step]) << step;
+
+    // Saved again as they are.
+    const auto saved = stateOf (p);
+    auto document = HostBlock::read (saved.getData(), (int)saved.getSize());
+    EXPECT_TRUE (knobLaneOf (*document).getAllSubText().startsWith ("1000 0 -1000 1.5 -0.2 0 0 "));
+}
+
+TEST (State, AHugeLaneTextRestoresWithinBoundedMemory)
+{
+    // One lane with 32 values and then a million more words.
+    QuarnAudioProcessor p;
+    juce::String tail;
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < 1000000; ++i)
+            out << "0.125 ";
+        tail = out.toString();
+    }
+    const auto block =
+        editedState (p,
+                     [&] (juce::XmlElement& root)
+                     {
+                         auto& lane = knobLaneOf (root);
+                         lane.deleteAllTextElements();
+                         lane.addTextElement ("0.75 " + juce::String::repeatedString ("0.5 ", 31) + tail);
+                     });
+    tail = {};
+
+    QuarnAudioProcessor restored;
+    size_t bytes = 0;
+    {
+        zelt::test::ScopedAllocationCounter counter;
+        restore (restored, block);
+        bytes = counter.bytesAllocated();
+    }
+    // The document itself is read and held a few times over; the words after the 32 values are never split.
+    EXPECT_LT (bytes, 4 * block.getSize());
+    EXPECT_EQ (restored.getSequencer().getLane (2).getStepValue (0), 0.75f);
+    EXPECT_EQ (restored.getSequencer().getLane (2).getStepValue (31), 0.5f);
+}
+
 TEST (State, EmptyPresetNamesClearTheSelectionWithoutAReset)
 {
     QuarnAudioProcessor p;
@@ -487,7 +550,7 @@ TEST_F (PresetFiles, AFailedSaveLeavesTheFolderAsItWas)
     }
 }
 
-TEST_F (PresetFiles, AnythingButAPresetResetsAndSaysSo)
+TEST_F (PresetFiles, AnythingButAPresetChangesNothingAndSaysSo)
 {
     const std::vector<std::pair<const char*, juce::String>> cases = {
         { "not XML", "not a preset" },
@@ -496,24 +559,21 @@ TEST_F (PresetFiles, AnythingButAPresetResetsAndSaysSo)
         { "empty", "" },
     };
 
+    QuarnAudioProcessor p;
+    fill (p, 0);
+    const auto before = stateOf (p);
+
     for (auto& [name, text] : cases)
     {
         SCOPED_TRACE (name);
-        QuarnAudioProcessor p;
-        fill (p, 0);
         const auto file = folder.getChildFile (juce::String (name) + ".xml");
         ASSERT_TRUE (file.replaceWithText (text));
-
         EXPECT_FALSE (p.loadPreset (file));
-        EXPECT_EQ (p.getEffect (0).getType(), 0);
-        EXPECT_EQ (p.getMacroLabel (0), "KNOB 1");
     }
 
-    QuarnAudioProcessor p;
-    fill (p, 0);
     EXPECT_FALSE (p.loadPreset (folder.getChildFile ("missing.xml")));
     EXPECT_FALSE (p.loadPreset (folder)); // a folder
-    EXPECT_EQ (p.getMacroLabel (0), "KNOB 1");
+    EXPECT_EQ (show (stateOf (p)), show (before));
 }
 
 TEST (PresetName, IsTheFileNameWithoutItsLastExtensionTrimmed)
