@@ -6,6 +6,7 @@
 #include "core/UserSettings.h"
 #include "editor/ControlValueTexts.h"
 #include "editor/MessageThread.h"
+#include "editor/PopupMenuOptions.h"
 
 #include <cmath>
 
@@ -501,13 +502,12 @@ void QuarnAudioProcessorEditor::handleResetMenuResult (int result)
 void QuarnAudioProcessorEditor::confirmSequencerReset()
 {
     const auto area = resetButton.getScreenBounds().translated (0, -10);
-    createResetMenu().showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&resetButton).withTargetScreenArea (area),
-        [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
-        {
-            if (auto* editor = safe.getComponent())
-                editor->handleResetMenuResult (result);
-        });
+    createResetMenu().showMenuAsync (menuOptionsFor (resetButton, area),
+                                     [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
+                                     {
+                                         if (auto* editor = safe.getComponent())
+                                             editor->handleResetMenuResult (result);
+                                     });
 }
 
 juce::PopupMenu QuarnAudioProcessorEditor::createSequencerPresetMenu()
@@ -549,9 +549,7 @@ void QuarnAudioProcessorEditor::handleSequencerPresetMenuResult (int result)
 
 void QuarnAudioProcessorEditor::showSequencerPresetMenu()
 {
-    createSequencerPresetMenu().showMenuAsync (juce::PopupMenu::Options()
-                                                   .withTargetComponent (&sequencerPresetLabel)
-                                                   .withTargetScreenArea (sequencerPresetLabel.getScreenBounds()),
+    createSequencerPresetMenu().showMenuAsync (menuOptionsFor (sequencerPresetLabel),
                                                [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
                                                {
                                                    if (auto* editor = safe.getComponent())
