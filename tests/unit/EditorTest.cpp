@@ -581,6 +581,16 @@ TEST_F (EditorSnapshots, AtEveryScaleAndWithTheSequencerHidden)
                       juce::String ("editor-") + juce::String (juce::roundToInt (item.scale * 100)));
     }
 
+    editor->effectsPanel.setVisible (true);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        editor->setGuiScale (scale);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        checkAndSave (image, juce::roundToInt (913 * scale), juce::roundToInt (346 * scale),
+                      "effects-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+    editor->effectsPanel.setVisible (false);
+
     editor->creditsOverlay.setVisible (true);
     for (const float scale : { 1.0f, 2.0f })
     {
