@@ -257,6 +257,7 @@ void QuarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     leftMeter.store (leftLevel.getEnvelope(), std::memory_order_relaxed);
     rightMeter.store (rightLevel.getEnvelope(), std::memory_order_relaxed);
+    processedBlocks.fetch_add (1, std::memory_order_release);
 }
 
 void QuarnAudioProcessor::processChunk (float* left, float* right, int numSamples, int numInputs, int startSample,

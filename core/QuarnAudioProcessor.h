@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -119,6 +120,10 @@ public:
     /** The left (0) or right (1) meter envelope, linear. */
     float getMeterLevel (int channel) const noexcept;
 
+    /** How many blocks have been processed, wrapping around; a reader that sees
+        it change knows that audio runs and sees the values of the new block. */
+    std::uint32_t getProcessedBlockCount() const noexcept { return processedBlocks.load (std::memory_order_acquire); }
+
     // Lanes come and go on the thread of a state restore and are retired on
     // the message thread, so the set is guarded; no lock is held while telling.
     void addProcessorListener (ProcessorListener* l)
@@ -184,6 +189,7 @@ private:
     ModulationParameter *gainInBuffer = nullptr, *gainOutBuffer = nullptr;
     dsp::EnvelopeFollowerOnePole<float> leftLevel, rightLevel;
     std::atomic<float> leftMeter{ 0.0f }, rightMeter{ 0.0f };
+    std::atomic<std::uint32_t> processedBlocks{ 0 };
 
     std::atomic<bool> clickStepNumberMutesStep{ true }, defaultParamLaneIsRamp{ true },
         updateMacrosWithStepValues{ true }, bypass{ false }, sequencerVisible{ true };

@@ -84,17 +84,46 @@ void Credits::drawTickBox (juce::Graphics& g, juce::Component& component, float 
     }
 }
 
+juce::Rectangle<float> Credits::creditsArea() const
+{
+    return juce::Rectangle<int> (64, 21, juce::jmax (0, getWidth() - 128), juce::jmax (0, getHeight() - 37)).toFloat();
+}
+
+juce::TextLayout Credits::creditsLayout() const
+{
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::centredTop);
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.setLineSpacing (0.0f);
+    const auto regular = bookFont().withHeight (12.0f);
+    const auto bold = regular.boldened();
+    const auto count = (int)std::size (creditLines);
+    for (int i = 0; i < count; ++i)
+    {
+        text.append (juce::String (creditLines[i].first) + "\n", bold, juce::Colours::white);
+        text.append (juce::String (creditLines[i].second) + "\n", regular, juce::Colours::white);
+        text.append ((i == 0 || i == count - 1) ? "\n\n" : "\n", regular, juce::Colours::white);
+    }
+    text.append (juce::String ("version: ") + versionString, regular, juce::Colours::white);
+
+    juce::TextLayout layout;
+    layout.createLayout (text, creditsArea().getWidth());
+    return layout;
+}
+
 void Credits::resized()
 {
     const auto w = getWidth(), h = getHeight();
     closeButton.setBounds (w - 18, 8, 10, 10);
     label.setBounds (0, 234, w, 14);
 
-    websiteLink.setBounds (220, 44, w - 440, 14);
+    // Wide enough for the whole address, centred in the empty lines under the first credit.
+    websiteLink.setBounds (150, 44, w - 300, 14);
     websiteLink.setFont (bookFont().withHeight (14.0f), false, juce::Justification::centred);
-    // Laid out where it can be seen and clicked, just above the settings.
-    manualLink.setBounds (120, 216, w - 240, 16);
-    manualLink.setFont (bookFont().withHeight (16.0f), false, juce::Justification::centred);
+    // At the left edge, in line with the headings and clear of the centred credits and the empty label
+    // below (which would take its clicks).
+    manualLink.setBounds (15, 216, 210, 16);
+    manualLink.setFont (bookFont().withHeight (16.0f), false, juce::Justification::centredLeft);
 
     clickStepNumberToggle.setSize (190, 14);
     clickStepNumberToggle.setCentrePosition (w / 2 - 100, h - 34);
@@ -114,21 +143,7 @@ void Credits::paint (juce::Graphics& g)
     g.drawText ("CREDITS", 16, 16, w - 16, 64, juce::Justification::topLeft, true);
     g.setFont (bookFont().withHeight (16.0f));
 
-    juce::AttributedString text;
-    text.setJustification (juce::Justification::centredTop);
-    text.setWordWrap (juce::AttributedString::byWord);
-    text.setLineSpacing (0.0f);
-    const auto regular = bookFont().withHeight (12.0f);
-    const auto bold = regular.boldened();
-    const auto count = (int)std::size (creditLines);
-    for (int i = 0; i < count; ++i)
-    {
-        text.append (juce::String (creditLines[i].first) + "\n", bold, juce::Colours::white);
-        text.append (juce::String (creditLines[i].second) + "\n", regular, juce::Colours::white);
-        text.append ((i == 0 || i == count - 1) ? "\n\n" : "\n", regular, juce::Colours::white);
-    }
-    text.append (juce::String ("version: ") + versionString, regular, juce::Colours::white);
-    text.draw (g, juce::Rectangle<int> (64, 21, juce::jmax (0, w - 128), juce::jmax (0, h - 37)).toFloat());
+    creditsLayout().draw (g, creditsArea());
 
     g.setColour (headingColour);
     g.drawText ("SETTINGS", 16, clickStepNumberToggle.getY(), w - 16, 64, juce::Justification::topLeft, true);

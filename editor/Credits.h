@@ -37,6 +37,11 @@ public:
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
 
+    /** The credits text with the version under it, laid out for creditsArea,
+        where the page draws it from the top. */
+    juce::TextLayout creditsLayout() const;
+    juce::Rectangle<float> creditsArea() const;
+
     QuarnAudioProcessor& processor;
     CreditsOverlay& overlay;
     tolvane::CloseButton closeButton;

@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
+#include "editor/PopupMenuOptions.h"
 #include "editor/QuarnAudioProcessorEditor.h"
 
 namespace quarn
@@ -69,7 +70,7 @@ void EffectKnobComponent::handleMenuResult (int result, const juce::String& menu
 void EffectKnobComponent::showMenu()
 {
     createMenu().showMenuAsync (
-        juce::PopupMenu::Options().withMousePosition(),
+        menuOptionsAtMouse (*this),
         [safe = juce::Component::SafePointer<EffectKnobComponent> (this), id = parameterId] (int result)
         {
             if (auto* knob = safe.getComponent())

@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/ModulationParameter.h"
 #include "core/QuarnAudioProcessor.h"
+#include "editor/PopupMenuOptions.h"
 #include "editor/QuarnAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ void MacroKnob::showMenu()
 {
     auto entries = std::make_shared<MenuEntries>();
     auto menu = createMenu (*entries);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+    menu.showMenuAsync (menuOptionsAtMouse (*this),
                         [safe = juce::Component::SafePointer<MacroKnob> (this), entries] (int result)
                         {
                             if (auto* knob = safe.getComponent())

@@ -6,6 +6,7 @@
 #include "core/UserSettings.h"
 #include "editor/ControlValueTexts.h"
 #include "editor/MessageThread.h"
+#include "editor/PopupMenuOptions.h"
 
 #include <cmath>
 
@@ -457,8 +458,24 @@ void QuarnAudioProcessorEditor::applyTypedValue (float typed, juce::Slider* targ
     const auto content = controlValueText (processor, controlParameterId (*target), (float)target->getValue());
     const auto isGain = target == &gainInKnob || target == &gainOutKnob || (content && content->decibels);
     // Asynchronously: the attachment writes the parameter on the message thread's next turn.
-    if (const auto value = typedControlValue (typed, displayRange, isGain))
-        target->setValue (*value, juce::sendNotificationAsync);
+    const auto value = typedControlValue (typed, displayRange, isGain);
+    if (!value)
+        return;
+    target->setValue (*value, juce::sendNotificationAsync);
+
+    // A control that follows its modulation keeps the typed value until the attachment has written it:
+    // the call posted here runs after the slider's own notification.
+    for (size_t i = 0; i < followers.size(); ++i)
+        if (followers[i].control == target)
+        {
+            followers[i].typedValuePending = true;
+            juce::MessageManager::callAsync (
+                [safe = SafePointer<QuarnAudioProcessorEditor> (this), i]
+                {
+                    if (auto* editor = safe.getComponent())
+                        editor->followers[i].typedValuePending = false;
+                });
+        }
 }
 
 void QuarnAudioProcessorEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
@@ -501,13 +518,12 @@ void QuarnAudioProcessorEditor::handleResetMenuResult (int result)
 void QuarnAudioProcessorEditor::confirmSequencerReset()
 {
     const auto area = resetButton.getScreenBounds().translated (0, -10);
-    createResetMenu().showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&resetButton).withTargetScreenArea (area),
-        [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
-        {
-            if (auto* editor = safe.getComponent())
-                editor->handleResetMenuResult (result);
-        });
+    createResetMenu().showMenuAsync (menuOptionsFor (resetButton, area),
+                                     [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
+                                     {
+                                         if (auto* editor = safe.getComponent())
+                                             editor->handleResetMenuResult (result);
+                                     });
 }
 
 juce::PopupMenu QuarnAudioProcessorEditor::createSequencerPresetMenu()
@@ -549,9 +565,7 @@ void QuarnAudioProcessorEditor::handleSequencerPresetMenuResult (int result)
 
 void QuarnAudioProcessorEditor::showSequencerPresetMenu()
 {
-    createSequencerPresetMenu().showMenuAsync (juce::PopupMenu::Options()
-                                                   .withTargetComponent (&sequencerPresetLabel)
-                                                   .withTargetScreenArea (sequencerPresetLabel.getScreenBounds()),
+    createSequencerPresetMenu().showMenuAsync (menuOptionsFor (sequencerPresetLabel),
                                                [safe = SafePointer<QuarnAudioProcessorEditor> (this)] (int result)
                                                {
                                                    if (auto* editor = safe.getComponent())
@@ -582,18 +596,25 @@ void QuarnAudioProcessorEditor::updateMeter (int channel, LevelMeterBar& bar, ju
 
 void QuarnAudioProcessorEditor::followModulation()
 {
+    // While blocks run, a released control shows the value that the sound uses, even when that value
+    // stays the same (a lane holding a knob still). While none runs, only a new value moves it, so a
+    // value the user has just typed or dragged stays shown rather than being put back to the last
+    // block's.
+    const auto blocks = processor.getProcessedBlockCount();
+    const bool audioRuns = blocks != blocksSeen;
+    blocksSeen = blocks;
+
     // A control under the effect strips is left until they are hidden.
     const auto covered = effectsPanel.isVisible() ? effectsPanel.getBounds() : juce::Rectangle<int>();
 
-    for (auto& [parameter, control, lastShown] : followers)
+    for (auto& [parameter, control, lastShown, typedValuePending] : followers)
     {
         // Nothing to show before the first block; a knob in the user's hand is left to the user.
-        if (parameter->getBlockSize() == 0 || control->isMouseButtonDown() || covered.contains (control->getBounds()))
+        if (parameter->getBlockSize() == 0 || typedValuePending || control->isMouseButtonDown() ||
+            covered.contains (control->getBounds()))
             continue;
-        // Only a new value moves the knob: a value the user has just typed or dragged waits for the audio
-        // to take it up, rather than being put back to the last block's value while no audio runs.
         const auto value = (double)parameter->getDisplayValue();
-        if (!std::isfinite (value) || value == lastShown)
+        if (!std::isfinite (value) || (value == lastShown && !audioRuns))
             continue;
         lastShown = value;
         if (value != control->getValue())

@@ -24,6 +24,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -182,8 +183,11 @@ private:
         const ModulationParameter* parameter;
         juce::Slider* control;
         double lastShown = std::numeric_limits<double>::quiet_NaN(); ///< the value last moved to
+        /** A typed value is on its way to the parameter: its attachment writes it on a later turn. */
+        bool typedValuePending = false;
     };
     std::vector<Follower> followers;
+    std::uint32_t blocksSeen = 0; ///< the processor's block count at the last follow
 
     void timerCallback() override { refresh(); }
     void applyScale();

@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
+#include "editor/PopupMenuOptions.h"
 #include "views/LaneEdits.h"
 
 #include <BinaryData.h>
@@ -105,7 +106,7 @@ void LaneComponent::Label::showClearMenu()
     menu.addSeparator();
     menu.addItem (2, "CANCEL");
 
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    menu.showMenuAsync (menuOptionsFor (owner, clearButton.getScreenBounds()),
                         [row = juce::Component::SafePointer<LaneComponent> (&owner)] (int result)
                         {
                             if (auto* r = row.getComponent(); r != nullptr && result == 1)
@@ -326,7 +327,7 @@ void LaneComponent::showLaneMenuAsync()
     fillLaneMenu (menu);
 
     // A state restore may delete the row while its menu is open.
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    menu.showMenuAsync (menuOptionsFor (*this, title.menuButton.getScreenBounds()),
                         [row = juce::Component::SafePointer<LaneComponent> (this)] (int id)
                         {
                             if (auto* r = row.getComponent())

@@ -1,6 +1,7 @@
 #include "views/UserPresetItemComponent.h"
 
 #include "BinaryData.h"
+#include "editor/PopupMenuOptions.h"
 #include "views/PresetsComponent.h"
 
 namespace quarn
@@ -55,7 +56,7 @@ void UserPresetItemComponent::buttonClicked (juce::Button*)
     auto targets = std::make_shared<std::map<int, juce::File>>();
     auto menu = createMenu (*targets);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
+    menu.showMenuAsync (menuOptionsFor (menuButton),
                         [row = juce::Component::SafePointer<UserPresetItemComponent> (this), targets] (int result)
                         {
                             if (row != nullptr)

@@ -4,6 +4,8 @@
 // falls from the top left on everything.
 #include "Artwork.h"
 
+#include "editor/LevelMeterBar.h"
+
 #include <cmath>
 
 namespace artwork
@@ -549,18 +551,23 @@ void leftColumn (juce::Graphics& g)
     caption (g, "L", { 100.0f, 20.0f, 10.0f, 10.0f }, juce::Justification::centred, 7.5f);
     caption (g, "R", { 100.0f, 44.0f, 10.0f, 10.0f }, juce::Justification::centred, 7.5f);
 
-    // dB ticks between the bars, where the meters light -60, -40, -30, -20,
-    // -10, -6, -3 and 0 dB; the longer ones at -30, -10 and 0.
-    for (const auto [pixels, major] : { std::pair<int, bool>{ 0, false },
-                                        { 9, false },
-                                        { 24, true },
-                                        { 46, false },
-                                        { 79, true },
-                                        { 94, false },
-                                        { 107, false },
-                                        { 120, true } })
+    // dB ticks between the bars, each under the last column that the bars
+    // light at its level, taken from the bars' own curve: -40, -30, -20, -10,
+    // -6, -3 and 0 dB, the longer ones at -30, -10 and 0 (where the whole bar
+    // is lit). The floor lights nothing and has no tick.
+    const int meterX = 112, meterWidth = 121;
+    for (const auto [db, major] : { std::pair<float, bool>{ -40.0f, false },
+                                    { -30.0f, true },
+                                    { -20.0f, false },
+                                    { -10.0f, true },
+                                    { -6.0f, false },
+                                    { -3.0f, false },
+                                    { 0.0f, true } })
     {
-        const auto x = 112.0f + (float)pixels;
+        const auto lit = quarn::LevelMeterBar::litWidth (db, meterWidth);
+        if (lit <= 0)
+            continue;
+        const auto x = (float)(meterX + lit - 1);
         g.setColour (juce::Colour (major ? 0xFF8A8A8A : 0xFF626262));
         g.fillRect (juce::Rectangle<float> (x, 34.0f, 1.0f, major ? 2.0f : 1.0f));
         g.fillRect (juce::Rectangle<float> (x, major ? 38.0f : 39.0f, 1.0f, major ? 2.0f : 1.0f));

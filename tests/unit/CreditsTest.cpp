@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "core/Constants.h"
 #include "core/UserSettings.h"
 #include "editor/SystemLauncher.h"
 #include "sequencer/ParameterLane.h"
@@ -152,6 +153,44 @@ TEST_F (CreditsPage, LinksOpenThroughTheLauncher)
 
     EXPECT_FALSE (quarn::SystemLauncher::openUrl (juce::URL ("file:///etc/passwd")));
     EXPECT_EQ (launched.size(), 2);
+}
+
+TEST_F (CreditsPage, TheManualLinkIsClearOfEveryOtherText)
+{
+    auto& p = page();
+    ASSERT_EQ (p.getLocalBounds(), juce::Rectangle<int> (0, 0, 600, 300));
+
+    // What the page draws itself: the two headings and every line of the credits, the version last.
+    std::vector<std::pair<juce::String, juce::Rectangle<float>>> others = {
+        { "CREDITS", { 16.0f, 16.0f, quarn::bookFont().withHeight (40.0f).getStringWidthFloat ("CREDITS"), 40.0f } },
+        { "SETTINGS",
+          { 16.0f, (float)p.clickStepNumberToggle.getY(),
+            quarn::bookFont().withHeight (16.0f).getStringWidthFloat ("SETTINGS"), 16.0f } },
+    };
+    const auto layout = p.creditsLayout();
+    const auto origin = juce::Justification (juce::Justification::centredTop)
+                            .appliedToRectangle ({ layout.getWidth(), layout.getHeight() }, p.creditsArea())
+                            .getPosition();
+    ASSERT_GT (layout.getNumLines(), 1);
+    for (int i = 0; i < layout.getNumLines(); ++i)
+        if (const auto line = layout.getLine (i).getLineBounds(); !line.isEmpty())
+            others.emplace_back ("credits line " + juce::String (i), line + origin);
+    const auto& version = others.back();
+    EXPECT_GT (version.second.getY(), 200.0f) << "the version closes the credits";
+
+    // The controls that show text, and the empty label, which would take the link's clicks.
+    for (auto* c : std::initializer_list<juce::Component*>{ &p.websiteLink, &p.clickStepNumberToggle, &p.rampToggle,
+                                                            &p.updateMacrosToggle, &p.closeButton, &p.label })
+        others.emplace_back (c->getName() + " " + juce::String (typeid (*c).name()), c->getBounds().toFloat());
+
+    const auto link = p.manualLink.getBounds().toFloat();
+    EXPECT_TRUE (p.getLocalBounds().toFloat().contains (link));
+    // The button draws its text one pixel in from each side.
+    EXPECT_GE (link.getWidth() - 2.0f,
+               quarn::bookFont().withHeight (16.0f).getStringWidthFloat (p.manualLink.getButtonText()))
+        << "the whole text shows";
+    for (const auto& [name, bounds] : others)
+        EXPECT_FALSE (bounds.intersects (link)) << name << " " << bounds.toString();
 }
 
 } // namespace

@@ -288,6 +288,45 @@ TEST_F (EditorWindow, SequencerPresetMenu)
     folder.deleteRecursively();
 }
 
+TEST_F (EditorWindow, EveryMenuIsDrawnAtTheEditorsScale)
+{
+    showOnDesktop();
+    auto& row = *editor->sequencerComponent.getRow (0);
+    auto& effectKnob = *editor->effectsPanel.getStrip (0).knobs[0];
+    const struct
+    {
+        const char* name;
+        juce::Component& opener;
+        bool rightButton, effectsShown;
+    } menus[] = {
+        { "reset", editor->resetButton, false, false },
+        { "sequencer presets", editor->sequencerPresetLabel, false, false },
+        { "macro knob", *editor->macroKnobs[0], true, false },
+        { "effect knob", effectKnob, true, true },
+        { "effect type", editor->effectsPanel.getStrip (0).effectBox, false, true },
+        { "lane", row.getTitleLabel().menuButton, false, false },
+        { "lane clear", row.getTitleLabel().clearButton, false, false },
+    };
+
+    // The host's scale and the GUI scale multiply.
+    for (const auto [hostScale, guiScale] : { std::pair{ 1.0f, 2.0f }, std::pair{ 2.0f, 0.75f } })
+    {
+        editor->setGuiScale (guiScale);
+        editor->setScaleFactor (hostScale);
+        window.childBoundsChanged (editor.get());
+        pumpMessages (20);
+        for (const auto& menu : menus)
+        {
+            SCOPED_TRACE (juce::String (menu.name) + " at " + juce::String (hostScale * guiScale));
+            editor->effectsPanel.setVisible (menu.effectsShown);
+            click (menu.opener, menu.rightButton);
+            EXPECT_FLOAT_EQ (zelt::test::openMenuScale(), hostScale * guiScale);
+            juce::PopupMenu::dismissAllActiveMenus();
+            pumpMessages (20);
+        }
+    }
+}
+
 // Notifications from another thread: the suite of the tests that start threads.
 using EditorWindowThreads = EditorWindow;
 
@@ -545,6 +584,26 @@ TEST_F (EditorSnapshots, AtEveryScaleAndWithTheSequencerHidden)
                       juce::String ("editor-") + juce::String (juce::roundToInt (item.scale * 100)));
     }
 
+    editor->effectsPanel.setVisible (true);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        editor->setGuiScale (scale);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        checkAndSave (image, juce::roundToInt (913 * scale), juce::roundToInt (346 * scale),
+                      "effects-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+    editor->effectsPanel.setVisible (false);
+
+    editor->creditsOverlay.setVisible (true);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        editor->setGuiScale (scale);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        checkAndSave (image, juce::roundToInt (913 * scale), juce::roundToInt (346 * scale),
+                      "credits-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+    editor->creditsOverlay.setVisible (false);
+
     processor->setSequencerVisible (false);
     for (const float scale : { 1.0f, 2.0f })
     {
@@ -552,6 +611,42 @@ TEST_F (EditorSnapshots, AtEveryScaleAndWithTheSequencerHidden)
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
         checkAndSave (image, juce::roundToInt (346 * scale), juce::roundToInt (346 * scale),
                       "editor-narrow-" + juce::String (juce::roundToInt (scale * 100)));
+    }
+}
+
+TEST_F (EditorSnapshots, LaneMenuOverTheEditor)
+{
+    showOnDesktop();
+    auto& menuButton = editor->sequencerComponent.getRow (0)->getTitleLabel().menuButton;
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        editor->setGuiScale (scale);
+        window.childBoundsChanged (editor.get());
+        pumpMessages (20);
+        click (menuButton);
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr);
+        ASSERT_FLOAT_EQ (zelt::test::openMenuScale(), scale);
+
+        // The menu drawn where it lies over the editor, both at the screen's pixels, on a picture large
+        // enough for both.
+        const auto editorOnScreen = editor->getScreenBounds();
+        const auto menuOnScreen = menu->localAreaToGlobal (menu->getLocalBounds());
+        const auto area = editorOnScreen.getUnion (menuOnScreen);
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            const auto at = [&] (juce::Rectangle<int> r) { return r.getPosition() - area.getPosition(); };
+            g.drawImageAt (editor->createComponentSnapshot (editor->getLocalBounds(), true, scale),
+                           at (editorOnScreen).x, at (editorOnScreen).y);
+            g.drawImageAt (menu->createComponentSnapshot (menu->getLocalBounds(), true, scale), at (menuOnScreen).x,
+                           at (menuOnScreen).y);
+        }
+        checkAndSave (image, area.getWidth(), area.getHeight(),
+                      "lane-menu-" + juce::String (juce::roundToInt (scale * 100)));
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (20);
     }
 }
 

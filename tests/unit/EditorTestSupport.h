@@ -37,6 +37,15 @@ inline std::vector<MenuItemInfo> itemsOf (const juce::PopupMenu& menu, bool keep
     return items;
 }
 
+/** The scale at which the open popup menu is drawn on the screen, 0 when no
+    menu is open. */
+inline float openMenuScale()
+{
+    if (auto* menu = juce::Component::getCurrentlyModalComponent(); menu != nullptr && menu->getName() == "menu")
+        return menu->getDesktopScaleFactor();
+    return 0.0f;
+}
+
 /** A prepared processor with its editor, optionally on the desktop so that
     mouse events reach the controls through the window as a user's do. */
 class EditorFixture : public ::testing::Test

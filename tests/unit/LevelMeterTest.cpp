@@ -4,6 +4,10 @@
 #include "common/MessageLoop.h"
 #include "editor/LevelMeterBar.h"
 
+#include <BinaryData.h>
+
+#include <set>
+
 namespace
 {
 
@@ -103,6 +107,39 @@ TEST (LevelMeter, GradientPerSizeAndRepaintOnlyOnChange)
     recorder->areas.clear();
     bar.setLevel (90);
     EXPECT_EQ (recorder->areas.getBounds(), juce::Rectangle<int> (90, 0, 12, 14));
+}
+
+TEST (LevelMeter, TheScaleUnderTheBarsMarksWhereTheyLightItsLevels)
+{
+    // In the backgrounds' artwork, the row between the two bars has a tick under the last column each
+    // level of the scale lights, and nothing else.
+    std::set<int> expected;
+    for (const float db : { -40.0f, -30.0f, -20.0f, -10.0f, -6.0f, -3.0f, 0.0f })
+        expected.insert (112 + LevelMeterBar::litWidth (db, 121) - 1);
+    ASSERT_EQ (expected.size(), 7u);
+    EXPECT_EQ (*expected.rbegin(), 232) << "0 dB lights the whole bar";
+
+    const struct
+    {
+        const char* name;
+        const void* data;
+        int size, scale;
+    } images[] = {
+        { "wide 100", BinaryData::ZELT_BG1_100_png, BinaryData::ZELT_BG1_100_pngSize, 1 },
+        { "wide 200", BinaryData::ZELT_BG1_200_png, BinaryData::ZELT_BG1_200_pngSize, 2 },
+        { "narrow 100", BinaryData::ZELT_BG2_100_png, BinaryData::ZELT_BG2_100_pngSize, 1 },
+        { "narrow 200", BinaryData::ZELT_BG2_200_png, BinaryData::ZELT_BG2_200_pngSize, 2 },
+    };
+    for (const auto& image : images)
+    {
+        const auto picture = juce::ImageFileFormat::loadFrom (image.data, (size_t)image.size);
+        ASSERT_TRUE (picture.isValid()) << image.name;
+        std::set<int> ticks;
+        for (int x = 100; x < 245; ++x)
+            if (picture.getPixelAt (x * image.scale, 34 * image.scale).getBrightness() > 0.3f)
+                ticks.insert (x);
+        EXPECT_EQ (ticks, expected) << image.name;
+    }
 }
 
 using LevelMeters = zelt::test::EditorFixture;

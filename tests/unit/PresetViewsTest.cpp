@@ -404,6 +404,15 @@ TEST_F (PresetViews, HostileNamesStayInsideTheirFolders)
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
 }
 
+TEST_F (PresetViews, RowMenuIsDrawnAtTheEditorsScale)
+{
+    editor->setGuiScale (2.0f);
+    window.childBoundsChanged (editor.get());
+    zelt::test::pumpMessages (20);
+    click (presetRow (user ("Mine").getChildFile ("Strings.xml")).menuButton);
+    EXPECT_FLOAT_EQ (zelt::test::openMenuScale(), 2.0f);
+}
+
 TEST_F (PresetViews, RowMenuActsOnItsOwnFile)
 {
     const auto pad = user ("Mine").getChildFile ("Pad.xml"), strings = user ("Mine").getChildFile ("Strings.xml"),
