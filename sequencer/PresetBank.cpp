@@ -25,6 +25,7 @@ const PresetBank::Entry* PresetBank::getEntry (int index) const noexcept
 
 void PresetBank::rescan (bool notify)
 {
+    ++scanCount;
     entries.clear();
 
     if (folder.isDirectory())

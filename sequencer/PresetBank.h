@@ -67,6 +67,8 @@ public:
 
     /** Relists the folder's files (hidden files and subfolders left out). */
     void rescan (bool notify);
+    /** How many times the folder has been listed since the bank was built. */
+    int getScanCount() const noexcept { return scanCount; }
 
     /** The index of the first entry named as the registry's current preset,
         when this bank is the current bank; -1 otherwise. */
@@ -114,6 +116,7 @@ private:
     ListenerSet<Listener> listeners;
     bool writable;
     bool sortForwards = true;
+    int scanCount = 0;
     std::string name;
     std::vector<std::unique_ptr<Entry>> entries;
 
