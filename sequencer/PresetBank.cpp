@@ -15,16 +15,28 @@ PresetBank::PresetBank (PresetRegistry& registry, juce::File bankFolder, bool is
     : owner (registry), folder (std::move (bankFolder)), writable (isWritableBank),
       name (folder.getFileNameWithoutExtension().toStdString())
 {
-    rescan (true);
 }
 
-const PresetBank::Entry* PresetBank::getEntry (int index) const noexcept
+const std::vector<std::unique_ptr<PresetBank::Entry>>& PresetBank::listedEntries() const
+{
+    // The registry makes every bank as a mutable object, so the first listing
+    // may be done from here: a rescan without notification, as nobody can be
+    // listening to a bank whose presets nobody has asked for.
+    if (!listed)
+        const_cast<PresetBank*> (this)->rescan (false);
+
+    return entries;
+}
+
+const PresetBank::Entry* PresetBank::getEntry (int index) const
 {
     return index >= 0 && index < getNumPresets() ? entries[(size_t)index].get() : nullptr;
 }
 
 void PresetBank::rescan (bool notify)
 {
+    ++scanCount;
+    listed = true;
     entries.clear();
 
     if (folder.isDirectory())
@@ -46,8 +58,10 @@ int PresetBank::getCurrentPresetIndex() const
     if (owner.currentPreset.empty() || owner.currentBank != name)
         return -1;
 
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i]->getName() == owner.currentPreset)
+    const auto& list = listedEntries();
+
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->getName() == owner.currentPreset)
             return (int)i;
 
     return -1;
@@ -60,7 +74,7 @@ bool PresetBank::isCurrent (const std::string& presetName) const
 
 const PresetBank::Entry* PresetBank::findEntry (const std::string& presetName) const
 {
-    for (const auto& entry : entries)
+    for (const auto& entry : listedEntries())
         if (entry->getName() == presetName)
             return entry.get();
 
@@ -69,7 +83,9 @@ const PresetBank::Entry* PresetBank::findEntry (const std::string& presetName) c
 
 bool PresetBank::ownsEntry (const Entry& entry) const noexcept
 {
-    return std::any_of (entries.begin(), entries.end(), [&entry] (const auto& e) { return e.get() == &entry; });
+    // A bank not listed yet has handed out no entries.
+    return listed &&
+           std::any_of (entries.begin(), entries.end(), [&entry] (const auto& e) { return e.get() == &entry; });
 }
 
 bool PresetBank::loadByName (const std::string& presetName)

@@ -16,6 +16,8 @@ class PresetRegistry;
 /** One bank folder of plug-in preset files. Banks are created and owned by the
     PresetRegistry; every rescan rebuilds the entries, so a pointer to an entry
     is valid only until the bank's next rescan (listeners hear presetsChanged).
+    The folder is first listed when the bank's presets are first asked for, so
+    that a registry of many banks lists only those that are looked into.
     Message thread only. */
 class PresetBank
 {
@@ -54,9 +56,9 @@ public:
     const juce::File& getFolder() const noexcept { return folder; }
     bool isWritable() const noexcept { return writable; }
 
-    int getNumPresets() const noexcept { return (int)entries.size(); }
+    int getNumPresets() const { return (int)listedEntries().size(); }
     /** The entry at index in list order, nullptr when there is none. */
-    const Entry* getEntry (int index) const noexcept;
+    const Entry* getEntry (int index) const;
 
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
@@ -67,6 +69,9 @@ public:
 
     /** Relists the folder's files (hidden files and subfolders left out). */
     void rescan (bool notify);
+    /** How many times the folder has been listed since the bank was built (0
+        until its presets are first asked for). */
+    int getScanCount() const noexcept { return scanCount; }
 
     /** The index of the first entry named as the registry's current preset,
         when this bank is the current bank; -1 otherwise. */
@@ -103,6 +108,8 @@ public:
     void selectPresetByName (const std::string& presetName);
 
 private:
+    /** The entries, listing the folder first when it has not been listed yet. */
+    const std::vector<std::unique_ptr<Entry>>& listedEntries() const;
     bool isCurrent (const std::string& presetName) const;
     const Entry* findEntry (const std::string& presetName) const;
     bool ownsEntry (const Entry& entry) const noexcept;
@@ -114,6 +121,8 @@ private:
     ListenerSet<Listener> listeners;
     bool writable;
     bool sortForwards = true;
+    int scanCount = 0;
+    bool listed = false;
     std::string name;
     std::vector<std::unique_ptr<Entry>> entries;
 

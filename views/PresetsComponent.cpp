@@ -73,18 +73,39 @@ PresetsComponent::~PresetsComponent()
     presetTables.clear();
 }
 
-PresetListComponent* PresetsComponent::getPresetTable (int index) const noexcept
+PresetListComponent* PresetsComponent::getPresetTable (int index)
 {
-    return index >= 0 && index < getNumPresetTables() ? presetTables[(size_t)index].get() : nullptr;
+    auto* bank = registry.getBankAt (index);
+
+    if (bank == nullptr || index >= getNumPresetTables())
+        return nullptr;
+
+    auto& table = presetTables[(size_t)index];
+
+    if (table == nullptr)
+    {
+        table = std::make_unique<PresetListComponent> (*bank, *this);
+        table->setBounds (presetTableBounds());
+        // Right above the bank table, under the notice and the message line, wherever it is built.
+        addChildComponent (*table, getIndexOfChildComponent (&bankTable) + 1);
+    }
+
+    return table.get();
 }
 
 int PresetsComponent::getShownPresetTable() const noexcept
 {
     for (size_t i = 0; i < presetTables.size(); ++i)
-        if (presetTables[i]->isVisible())
+        if (presetTables[i] != nullptr && presetTables[i]->isVisible())
             return (int)i;
 
     return -1;
+}
+
+juce::Rectangle<int> PresetsComponent::presetTableBounds() const
+{
+    const auto w = getWidth(), h = getHeight();
+    return { w / 2, 50, juce::jmax (0, w / 2 - 20), juce::jmax (0, h - 70) };
 }
 
 void PresetsComponent::resized()
@@ -98,7 +119,8 @@ void PresetsComponent::resized()
     bankTable.setBounds (20, 50, juce::jmax (0, w / 2 - 20), juce::jmax (0, h - 70));
 
     for (auto& table : presetTables)
-        table->setBounds (w / 2, 50, juce::jmax (0, w / 2 - 20), juce::jmax (0, h - 70));
+        if (table != nullptr)
+            table->setBounds (presetTableBounds());
 
     notice.setBounds (w / 2, 80, juce::jmax (0, w / 2 - 20), BankListComponent::rowHeight);
 }
@@ -145,20 +167,18 @@ void PresetsComponent::buttonClicked (juce::Button* button)
 void PresetsComponent::rebuildPresetLists()
 {
     presetTables.clear();
-
-    for (int i = 0; i < registry.getNumBanks(); ++i)
-    {
-        presetTables.push_back (std::make_unique<PresetListComponent> (*registry.getBankAt (i), *this));
-        addChildComponent (*presetTables.back());
-    }
-
+    presetTables.resize ((size_t)registry.getNumBanks());
     resized();
 }
 
 void PresetsComponent::showPresetTable (int bankIndex)
 {
     for (size_t i = 0; i < presetTables.size(); ++i)
-        presetTables[i]->setVisible ((int)i == bankIndex);
+        if (presetTables[i] != nullptr && (int)i != bankIndex)
+            presetTables[i]->setVisible (false);
+
+    if (auto* table = getPresetTable (bankIndex))
+        table->setVisible (true);
 
     notice.setVisible (false);
 }
@@ -172,10 +192,11 @@ void PresetsComponent::refreshSelection (bool followCurrentBank)
     bankTable.table.deselectAllRows();
 
     for (auto& table : presetTables)
-    {
-        table->table.deselectAllRows();
-        table->setVisible (false);
-    }
+        if (table != nullptr)
+        {
+            table->table.deselectAllRows();
+            table->setVisible (false);
+        }
 
     // A current preset whose bank folder has gone counts as no preset here.
     const auto current = bankName.empty() || presetName.empty() ? -1 : registry.getCurrentBankIndex();

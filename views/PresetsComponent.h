@@ -28,6 +28,8 @@ class PresetsComponent : public juce::Component, private juce::Button::Listener,
 {
     PresetRegistry& registry;
     PresetsComponentOverlay& overlay;
+    /** One place per bank of the registry; a bank's table is built when it is
+        first shown, so that many banks cost nothing until they are looked into. */
     std::vector<std::unique_ptr<PresetListComponent>> presetTables;
 
 public:
@@ -95,7 +97,8 @@ public:
         notice. With followCurrentBank false a shown preset table stays on
         screen and only the selection follows the current preset. */
     void refreshSelection (bool followCurrentBank = true);
-    /** One preset table per bank of the registry, all hidden. */
+    /** Drops every preset table and makes room for one per bank of the
+        registry, each built hidden when it is first needed. */
     void rebuildPresetLists();
     /** Shows the preset table of the bank at index alone and hides the notice. */
     void showPresetTable (int bankIndex);
@@ -103,7 +106,9 @@ public:
     void hideNewPresetForm() { newPresetForm.setVisible (false); }
 
     int getNumPresetTables() const noexcept { return (int)presetTables.size(); }
-    PresetListComponent* getPresetTable (int index) const noexcept;
+    /** The preset table of the bank at index (built now when it has not been
+        yet), nullptr when there is no such bank. */
+    PresetListComponent* getPresetTable (int index);
     /** The index of the preset table on screen, -1 when none is. */
     int getShownPresetTable() const noexcept;
 
@@ -141,6 +146,8 @@ private:
     void presetSelected (const std::string& bankName, const std::string& presetName) override;
     void banksAboutToChange() override;
     void banksChanged() override;
+
+    juce::Rectangle<int> presetTableBounds() const;
 
     /** The entry of a writable bank's file, found again now; shows why when there is none. */
     const PresetBank::Entry* findEntry (const juce::File& bankFolder, const juce::File& file);

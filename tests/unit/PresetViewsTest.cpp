@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 using namespace quarn;
 
 namespace
@@ -580,6 +583,58 @@ TEST_F (PresetViews, SortingReversesTheRowsAndKeepsTheSelection)
     EXPECT_EQ (live.table.getSelectedRow(), -1);
     EXPECT_EQ (current(), "Mine/Pad");
     EXPECT_TRUE (reversed.table.isRowSelected (1));
+}
+
+TEST_F (PresetViews, BanksAreListedOnlyWhenLookedIntoAndAnEditRelistsOnlyItsBank)
+{
+    // The scan count of every listed bank, by folder; a bank never listed is left out.
+    const auto listed = [this]
+    {
+        std::map<juce::String, int> scans;
+        for (int i = 0; i < registry().getNumBanks(); ++i)
+            if (const auto* bank = registry().getBankAt (i); bank->getScanCount() > 0)
+                scans[bank->getFolder().getFullPathName()] = bank->getScanCount();
+        return scans;
+    };
+    const auto mine = user ("Mine").getFullPathName();
+
+    // Showing the panel lists the bank folders' names only.
+    EXPECT_EQ (registry().getNumBanks(), 3);
+    EXPECT_TRUE (listed().empty());
+
+    // Looking into a bank lists that bank alone.
+    clickPreset (user ("Mine").getChildFile ("Pad.xml"));
+    ASSERT_EQ (current(), "Mine/Pad");
+    const auto afterClick = listed();
+    ASSERT_EQ (afterClick.size(), 1u);
+    ASSERT_EQ (afterClick.count (mine), 1u);
+
+    // Each edit of Mine lists Mine once more and nothing else; the banks are not rebuilt.
+    const auto* bankBefore = registry().getBankAt (bankIndex (user ("Mine")));
+    auto scans = afterClick.at (mine);
+    for (const auto& edit :
+         std::vector<std::function<void()>>{
+             [&] { renameInPlace (user ("Mine").getChildFile ("Pad.xml"), "Lead"); },
+             [&] { choose (user ("Mine").getChildFile ("Strings.xml"), UserPresetItemComponent::deleteItem); },
+             [&] { saveIntoNewBank ("Mine", "Keys"); } })
+    {
+        edit();
+        const auto now = listed();
+        EXPECT_EQ (now.size(), 1u);
+        ASSERT_EQ (now.count (mine), 1u);
+        EXPECT_EQ (now.at (mine), scans + 1);
+        scans = now.at (mine);
+        EXPECT_EQ (registry().getBankAt (bankIndex (user ("Mine"))), bankBefore);
+    }
+    EXPECT_EQ (current(), "Mine/Keys");
+
+    // A new bank rebuilds the bank list, and only the new bank, now current, is listed.
+    saveIntoNewBank ("Drums", "Kick");
+    EXPECT_EQ (current(), "Drums/Kick");
+    EXPECT_EQ (registry().getNumBanks(), 4);
+    const auto afterNewBank = listed();
+    EXPECT_EQ (afterNewBank.size(), 1u);
+    EXPECT_EQ (afterNewBank.count (userPresetsFolder().getChildFile ("Drums").getFullPathName()), 1u);
 }
 
 } // namespace
