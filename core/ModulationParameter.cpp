@@ -200,6 +200,12 @@ bool ModulationParameter::renderTarget (int runState, int numSamples) noexcept
         constantTarget = !moves;
     }
 
+    if (startsOnTarget)
+    {
+        smoother1 = smoother2 = targetBuffer[0];
+        startsOnTarget = false;
+    }
+
     if (constantTarget && smoother1 == heldTarget && smoother2 == heldTarget)
     {
         // At rest: every smoothing step would give the same value again.

@@ -45,6 +45,14 @@ public:
     float getCoefficient() const noexcept { return coefficient; }
     int getBlockSize() const noexcept { return static_cast<int> (smoothedBuffer.size()); }
 
+    /** The next render starts both smoothers on its first target value instead of gliding there from
+        where they are (audio thread, or while no block runs). */
+    void startOnTarget() noexcept
+    {
+        startsOnTarget = true;
+        restsFor = 0;
+    }
+
     /** Audio thread: renders numSamples target and smoothed values for the block. */
     void renderBlock (int runState, int numSamples) noexcept;
     /** Audio thread: renderBlock for each of count buffers, with the same results, faster. */
@@ -83,6 +91,7 @@ private:
     float smoother1, smoother2;
     float heldTarget;
     int mode;
+    bool startsOnTarget = false;
 
     /** A buffer whose first count values are all value (count 0: nothing known). Rewriting a
         constant that a buffer already holds is skipped. */

@@ -64,7 +64,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuarnAudioProcessor::createP
             layout.add (makeFloat (slotParameterID (n, m), "Effect " + juce::String (n) + ", ctrl " + juce::String (m),
                                    unit, 0.5f));
 
-        layout.add (makeFloat (slotMixID (n), "Effect " + juce::String (n) + ", mix", unit, 0.5f));
+        // A fresh slot mixes its effect in fully: the host's default is that value.
+        layout.add (makeFloat (slotMixID (n), "Effect " + juce::String (n) + ", mix", unit, 1.0f));
     }
 
     return layout;
@@ -216,7 +217,10 @@ void QuarnAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     rightLevel.setSampleRate (static_cast<float> (sampleRate));
 
     preparedBlockSize = chunkSize;
+    valuesStartOnTarget = true;
 }
+
+void QuarnAudioProcessor::reset() { valuesStartOnTarget = true; }
 
 void QuarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -241,6 +245,11 @@ void QuarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (chunkSize <= 0)
         return; // not prepared: nothing to process with
 
+    // The first block after a (re)start takes every value as it is; gliding begins from there.
+    if (valuesStartOnTarget.exchange (false))
+        for (auto* m : modulationOrder)
+            m->startOnTarget();
+
     const auto transport = HostTransport::read (getPlayHead());
 
     for (int start = 0; start < numSamples; start += chunkSize)
@@ -258,6 +267,27 @@ void QuarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     leftMeter.store (leftLevel.getEnvelope(), std::memory_order_relaxed);
     rightMeter.store (rightLevel.getEnvelope(), std::memory_order_relaxed);
     processedBlocks.fetch_add (1, std::memory_order_release);
+}
+
+void QuarnAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const int numInputs = getTotalNumInputChannels();
+
+    if (numSamples <= 0)
+        return;
+
+    if (numInputs == 1 && numChannels > 1)
+    {
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+        return;
+    }
+
+    // Two inputs pass as they are; any other count silences the channels above the inputs.
+    if (numInputs != 2)
+        for (int ch = std::max (0, numInputs); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
+            buffer.clear (ch, 0, numSamples);
 }
 
 void QuarnAudioProcessor::processChunk (float* left, float* right, int numSamples, int numInputs, int startSample,

@@ -44,6 +44,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: one input goes to both outputs, as processing sends it; two pass unchanged. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    /** The host restarts the audio: the values of the next block apply from its first sample. */
+    void reset() override;
 
     /** Infinite while any slot holds a type whose output goes on after its input stops (delays,
         reverbs, feedback loops), 0 otherwise. Any thread. */
@@ -195,6 +200,8 @@ private:
         updateMacrosWithStepValues{ true }, bypass{ false }, sequencerVisible{ true };
 
     int preparedBlockSize = 0;
+    // Values set after construction, prepareToPlay or reset apply from the next block's first sample.
+    std::atomic<bool> valuesStartOnTarget{ true };
     std::vector<float> spareChannel; // a right channel when the host gives only one
 
     std::atomic<bool> slotsKeepSounding{ false }; // the tail: see getTailLengthSeconds

@@ -588,6 +588,8 @@ void Sequencer::advanceBlock (const HostTransport& transport, int startSample, i
 
     // While the host plays, every lane is placed where the host's position puts it.
     const bool align = synced && transport.isPlaying && transport.hasPosition && sampleRate > 0.0;
+    const bool hostStarted = align && !hostWasPlaying;
+    hostWasPlaying = align;
 
     if (align)
     {
@@ -600,8 +602,8 @@ void Sequencer::advanceBlock (const HostTransport& transport, int startSample, i
     const double swing = swingShift.load (std::memory_order_relaxed);
 
     for (auto& lane : lanes)
-        if (!advanceQuietLane (*lane, numSamples, align, stepPosition, sequenceOffset, swing))
-            advanceLane (*lane, numSamples, align, stepPosition);
+        if (hostStarted || !advanceQuietLane (*lane, numSamples, align, stepPosition, sequenceOffset, swing))
+            advanceLane (*lane, numSamples, align, stepPosition, hostStarted);
 
     sampleIndex = 0;
     stepPosition += numSamples * stepsPerSample;
@@ -661,7 +663,8 @@ bool Sequencer::advanceQuietLane (Lane& lane, int numSamples, bool align, double
     return true;
 }
 
-void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept
+void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition,
+                             bool hostStarted) noexcept
 {
     // Everything the message thread may change is read once.
     const int playStart = std::max (lane.getOffset(), getOffset());
@@ -693,6 +696,7 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
     double p = wrapPosition (stored, len);
     double nudge = 0.0;
+    bool playCurrentStep = false; // the step under the first sample fires wherever in it the lane is
 
     if (align)
     {
@@ -703,10 +707,13 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         else if (shift < -len * 0.5)
             shift += len;
 
-        if (std::abs (shift) > std::max (4.0 * increment, 1.0e-9))
+        if (hostStarted || std::abs (shift) > std::max (4.0 * increment, 1.0e-9))
         {
-            p = target; // a jump: the host moved or looped
+            // The host started, moved or looped: the step it lands in plays from the first sample, not
+            // from the next step's start.
+            p = target;
             lane.newPass = true;
+            playCurrentStep = true;
         }
         else if (shift >= 0.0)
         {
@@ -742,9 +749,14 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
     enterStep (stepAt (p + tolerance));
 
+    // A lane placed within a sample of the next step (or of the pass's end) lets that one fire on the next
+    // sample rather than play the step it leaves for a fraction of a sample.
+    if (playCurrentStep && (k + 1 < span ? nextStart : len) <= p + increment + tolerance)
+        playCurrentStep = false;
+
     // Most blocks hold no step start, no fire and no end of the pass: the lane only moves on, which is
     // what the loop below would do sample by sample.
-    if (!(nextStart <= p + tolerance) && !(k >= 0 && p - kStart < increment + nudge + tolerance &&
+    if (!(nextStart <= p + tolerance) && !(k >= 0 && (playCurrentStep || p - kStart < increment + nudge + tolerance) &&
                                            (k != lane.lastFiredStep || lane.newPass.load (std::memory_order_relaxed))))
     {
         const double after = addRepeatedly (p, increment, numSamples);
@@ -791,7 +803,7 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
         }
 
         // A step fires on the first sample at or past its start, once per pass.
-        if (k >= 0 && p - kStart < increment + nudge + tolerance &&
+        if (k >= 0 && (playCurrentStep || p - kStart < increment + nudge + tolerance) &&
             (k != lane.lastFiredStep || lane.newPass.load (std::memory_order_relaxed)))
         {
             lane.lastFiredStep = k;
@@ -803,6 +815,7 @@ void Sequencer::advanceLane (Lane& lane, int numSamples, bool align, double alig
 
         p += increment;
         nudge = 0.0;
+        playCurrentStep = false;
         ++i;
 
         if (p + tolerance >= len)

@@ -194,7 +194,9 @@ private:
 
     int countLanesWithDestination (const ModulationParameter* parameter) const noexcept;
     void updateStepRate() noexcept;
-    void advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition) noexcept;
+    /** hostStarted: the host began to play with this block, so the lane plays the step that it is placed in
+        from the block's first sample, as after a jump. */
+    void advanceLane (Lane& lane, int numSamples, bool align, double alignedStepPosition, bool hostStarted) noexcept;
     /** The lane's block when it only moves on exactly as in the quiet block before; false (and nothing
         done) otherwise. */
     bool advanceQuietLane (Lane& lane, int numSamples, bool align, double alignedStepPosition, int sequenceOffset,
@@ -217,6 +219,7 @@ private:
     int lastSwing = -101;
     std::atomic<double> swingShift{ 0.0 }; // steps the odd steps start late (negative: early)
     int lastHostSync = -1;                 // -1: no block yet, so the first block reports the state
+    bool hostWasPlaying = false;           // the host placed the lanes in the last block
     std::atomic<double> bpm{ 120.0 };
     double lastBpm = -1.0;
     int sampleIndex = 0;

@@ -66,6 +66,25 @@ void fillSine (juce::AudioBuffer<float>& buffer, double sampleRate, int offset =
                 0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (i + offset) / sampleRate));
 }
 
+/** A different signal on each side: a 440 Hz sine on the left, a 1000 Hz sine at another level on the right. */
+void fillSides (juce::AudioBuffer<float>& buffer, double sampleRate, int offset = 0)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = (i + offset) / sampleRate;
+        buffer.setSample (0, i, 0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t));
+        buffer.setSample (1, i, 0.25f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t));
+    }
+}
+
+bool setInputChannels (juce::AudioPluginInstance& p, int inputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (inputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return p.setBusesLayout (layout) && p.getTotalNumInputChannels() == inputs;
+}
+
 class HostTest : public ::testing::TestWithParam<Module>
 {
 protected:
@@ -130,12 +149,29 @@ TEST_P (HostTest, ParametersInOrder)
         EXPECT_EQ (params[38]->getName (100), "Bypass");
 }
 
-TEST_P (HostTest, StartingChannelLayout)
+// Both modules start stereo, as hosts that keep a plug-in's first layout need, and each input side reaches
+// its own output; one input and two outputs stay available to hosts that ask for them.
+TEST_P (HostTest, StartsWithTwoInputsThatKeepTheirSides)
 {
-    auto p = load();
+    const double rate = 48000.0;
+    auto p = load (rate, 256);
     ASSERT_NE (p, nullptr);
-    EXPECT_EQ (p->getTotalNumInputChannels(), GetParam().isVst3 ? 1 : 2);
+    EXPECT_EQ (p->getTotalNumInputChannels(), 2);
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+    p->prepareToPlay (rate, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    fillSides (buffer, rate);
+    const juce::AudioBuffer<float> input (buffer);
+    render (*p, buffer);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+
+    p->releaseResources();
+    EXPECT_TRUE (setInputChannels (*p, 1));
+    EXPECT_TRUE (setInputChannels (*p, 2));
 }
 
 TEST_P (HostTest, PassesAudioAndAppliesTheInputGain)
@@ -215,13 +251,13 @@ TEST_P (HostTest, AnyBlockSizeAndRateStaysFinite)
     }
 }
 
-/** A host that plays from the start of the song at 120 BPM. */
+/** A host that plays from the start of the song, at 120 BPM unless told otherwise. */
 struct PlayingHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setBpm (120.0);
+        info.setBpm (bpm);
         info.setPpqPosition (ppq);
         info.setIsPlaying (true);
         info.setTimeSignature (TimeSignature{ 4, 4 });
@@ -229,6 +265,7 @@ struct PlayingHead : juce::AudioPlayHead
     }
 
     double ppq = 0.0;
+    double bpm = 120.0;
 };
 
 /** The VST3 host block wraps the plug-in's own block in base64 ("IComponent"). */
@@ -528,14 +565,6 @@ void setSlotTypes (juce::AudioPluginInstance& p, bool vst3, std::vector<int> typ
 // Effect types, as the state stores them.
 constexpr int stereoDelayType = 1, revLargeType = 11, chorusType = 12, phaser8Type = 16, compressorType = 19,
               distortionType = 21, pitchShifterType = 29, ringModType = 30;
-
-bool setInputChannels (juce::AudioPluginInstance& p, int inputs)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (inputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    return p.setBusesLayout (layout) && p.getTotalNumInputChannels() == inputs;
-}
 
 /** The name of the VST3 module's one program, as a host's program list shows it (IUnitInfo). */
 juce::String vst3ProgramName (juce::AudioPluginInstance& p)
@@ -997,6 +1026,200 @@ TEST (Vst3Blocks, BlocksLongerThanAnnouncedAreProcessedInPiecesOfTheAnnouncedSiz
 
             EXPECT_GT (largest, 0.1f);
             EXPECT_LE (difference, 1.0e-6f);
+        }
+}
+
+//==============================================================================
+// What a new user meets first in a host: the host's bypass, its defaults, the first block, the start of playback.
+
+// One input goes to both outputs, as processing sends it, two pass unchanged; nothing is allocated on the way.
+TEST_P (HostTest, TheHostsBypassKeepsBothChannels)
+{
+    const double rate = 48000.0;
+    const int blockSize = 256;
+
+    for (int inputs : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (inputs) + " input(s)");
+        auto p = load (rate, blockSize);
+        ASSERT_NE (p, nullptr);
+        ASSERT_TRUE (setInputChannels (*p, inputs));
+        p->prepareToPlay (rate, blockSize);
+        findParameter (*p, "GAIN IN")->setValueNotifyingHost (0.0f); // processing would be silent
+
+        juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
+        juce::MidiBuffer midi;
+        std::size_t allocations = 0;
+
+        for (int block = 0; block < 16; ++block)
+        {
+            fillSides (buffer, rate, block * blockSize);
+            input.makeCopyOf (buffer);
+            {
+#if ZELT_COUNT_MALLOC
+                zelt::test::ScopedMallocCounter counter;
+#endif
+                p->processBlockBypassed (buffer, midi);
+#if ZELT_COUNT_MALLOC
+                if (block >= 8) // the first blocks may set up the host's side
+                    allocations += counter.count();
+#endif
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (inputs == 1 ? 0 : ch, i))
+                        << "block " << block << ", channel " << ch << ", sample " << i;
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        p->releaseResources();
+    }
+}
+
+// A host's "reset to default" must leave a fresh instance as it is. (A VST2 host learns no defaults.)
+TEST (Vst3Defaults, EveryDeclaredDefaultIsTheValueOfAFreshInstance)
+{
+    auto p = loadVst3 (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+
+    for (auto* param : p->getParameters())
+        EXPECT_FLOAT_EQ (param->getDefaultValue(), param->getValue()) << param->getName (100);
+}
+
+// Values set before the first block take effect at once: the audio does not glide from the creation values,
+// and how the host cuts the render into blocks does not matter.
+TEST_P (HostTest, ValuesSetBeforeTheFirstBlockApplyFromItsFirstSample)
+{
+    const double rate = 48000.0;
+    const int length = 4096;
+    const bool vst3 = GetParam().isVst3;
+
+    juce::AudioBuffer<float> input (2, length);
+    fillSides (input, rate);
+
+    // A fresh instance, prepared, set as the values say, and rendered in blocks of blockSize.
+    auto renderFresh = [&] (int blockSize, const std::map<juce::String, float>& values, int slotType)
+    {
+        juce::AudioBuffer<float> output (input);
+        auto p = load (rate, blockSize);
+        if (p == nullptr)
+            return output;
+        if (slotType != 0)
+            setSlotTypes (*p, vst3, { slotType });
+        p->prepareToPlay (rate, blockSize);
+        for (auto& [name, value] : values)
+            findParameter (*p, name)->setValueNotifyingHost (value);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int start = 0; start < length; start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, output, ch, start, blockSize);
+            render (*p, block);
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, start, block, ch, 0, blockSize);
+        }
+        p->releaseResources();
+        return output;
+    };
+
+    auto largestDifference = [&] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float d = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                d = std::max (d, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        return d;
+    };
+
+    juce::AudioBuffer<float> silent (2, length);
+    silent.clear();
+
+    // GAIN IN at 0: silent from the first sample.
+    EXPECT_EQ (largestDifference (renderFresh (length, { { "GAIN IN", 0.0f } }, 0), silent), 0.0f);
+
+    // DRY/WET at 0 with a distortion in slot 1: the input passes unchanged from the first sample.
+    EXPECT_EQ (largestDifference (renderFresh (length, { { "DRY/WET", 0.0f } }, distortionType), input), 0.0f);
+
+    // Gains, master mix and slot values away from their defaults: one block of 4096 samples gives what
+    // eight blocks of 512 give.
+    const std::map<juce::String, float> moved{ { "GAIN IN", 0.3f },          { "GAIN OUT", 0.6f },
+                                               { "DRY/WET", 1.0f },          { "Effect 1, mix", 0.7f },
+                                               { "Effect 1, ctrl 1", 0.9f }, { "Effect 1, ctrl 2", 0.2f } };
+    const auto whole = renderFresh (length, moved, distortionType);
+    EXPECT_LE (largestDifference (whole, renderFresh (512, moved, distortionType)), 1.0e-6f);
+    EXPECT_GT (largestDifference (whole, input), 0.05f); // the values did change the sound
+}
+
+// A gain lane "1 1 0 0 ..." while the host starts playing at the start of the song, inside a step and on a step
+// boundary, at two tempi: the level of the step the host starts in holds from the first sample. A jump into a
+// step of the other level reaches it within a few milliseconds, not at the next step.
+TEST_P (HostTest, ALanePlaysItsStepFromTheFirstSampleOfPlayback)
+{
+    const double rate = 48000.0;
+    const int blockSize = 512;
+    const bool vst3 = GetParam().isVst3;
+    const float loud = 1.9952623f; // a lane value of 1 on GAIN IN
+
+    for (double bpm : { 120.0, 93.0 })
+        for (double startStep : { 0.0, 1.5, 2.5, 2.0, 4.0, 7.25 })
+        {
+            SCOPED_TRACE (juce::String (bpm) + " BPM, from step " + juce::String (startStep));
+            auto p = load (rate, blockSize);
+            ASSERT_NE (p, nullptr);
+
+            auto document = pluginDocument (*p, vst3);
+            ASSERT_NE (document, nullptr);
+            auto* lane = document->getChildByName ("sequencer")->getChildByAttribute ("destination", "gain-in");
+            ASSERT_NE (lane, nullptr);
+            lane->setAttribute ("enabled", 1);
+            lane->deleteAllTextElements();
+            lane->addTextElement (juce::String::repeatedString ("1 1 0 0 ", 8));
+            setPluginDocument (*p, vst3, *document);
+
+            PlayingHead head;
+            head.bpm = bpm;
+            head.ppq = startStep / 4.0; // steps of a 1/16
+            p->setPlayHead (&head);
+            p->prepareToPlay (rate, blockSize);
+
+            const double samplesPerStep = rate * 60.0 / bpm / 4.0;
+            auto levelOfStep = [&] (double step) { return ((int)std::floor (step) % 4) < 2 ? loud : 0.0f; };
+
+            // Played to the end of the step that it starts in.
+            const int stepEnd = (int)std::floor ((std::floor (startStep) + 1.0 - startStep) * samplesPerStep);
+            std::vector<float> output;
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            while ((int)output.size() < stepEnd)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, blockSize);
+                render (*p, buffer);
+                output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+                head.ppq += blockSize * bpm / 60.0 / rate;
+            }
+
+            const float expected = levelOfStep (startStep);
+            for (int i = 0; i < stepEnd - 1; ++i)
+                ASSERT_NEAR (output[(size_t)i], expected, 1.0e-4f) << "sample " << i;
+
+            // A jump into the middle of a step of the other level (the host moved or looped).
+            const double jumpStep = expected > 0.0f ? 10.5 : 12.5;
+            head.ppq = jumpStep / 4.0;
+            std::vector<float> afterJump;
+            for (int block = 0; block < 2; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, blockSize);
+                render (*p, buffer);
+                afterJump.insert (afterJump.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+                head.ppq += blockSize * bpm / 60.0 / rate;
+            }
+            EXPECT_NEAR (afterJump[480], levelOfStep (jumpStep), 1.0e-2f) << "10 ms after the jump";
+
+            p->setPlayHead (nullptr);
+            p->releaseResources();
         }
 }
 

@@ -48,9 +48,9 @@ TEST (Processor, HostParameterTable)
         { 13, "sequencer-variation", "Sequencer Variation", 0.0f, 100.0f, 0.1f, 0.0f, "" },
         { 14, "effect1-param1", "Effect 1, ctrl 1", 0.0f, 1.0f, 0.0f, 0.5f, "" },
         { 16, "effect1-param3", "Effect 1, ctrl 3", 0.0f, 1.0f, 0.0f, 0.5f, "" },
-        { 17, "effect1-dry-wet", "Effect 1, mix", 0.0f, 1.0f, 0.0f, 0.5f, "" },
+        { 17, "effect1-dry-wet", "Effect 1, mix", 0.0f, 1.0f, 0.0f, 1.0f, "" },
         { 18, "effect2-param1", "Effect 2, ctrl 1", 0.0f, 1.0f, 0.0f, 0.5f, "" },
-        { 37, "effect6-dry-wet", "Effect 6, mix", 0.0f, 1.0f, 0.0f, 0.5f, "" },
+        { 37, "effect6-dry-wet", "Effect 6, mix", 0.0f, 1.0f, 0.0f, 1.0f, "" },
     };
 
     for (const auto& row : rows)

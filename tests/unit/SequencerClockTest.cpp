@@ -185,7 +185,7 @@ TEST (SequencerClock, HostPositionPlacesTheLanes)
         { "ppq 10 on a 16-step lane", 10.0, 16, 10, { { 0, 8 }, { 6000, 9 } } },
         { "ppq 10 at 2 X", 10.0, 32, 6, { { 0, 16 }, { 3000, 17 }, { 6000, 18 } } },
         { "pre-roll wraps to a positive position", -1.0, 32, 10, { { 0, 28 }, { 6000, 29 } } },
-        { "between two steps fires the next one", 10.125, 32, 10, { { 3000, 9 } } },
+        { "between two steps plays the one it starts in", 10.125, 32, 10, { { 0, 8 }, { 3000, 9 } } },
     };
 
     for (const auto& c : cases)
@@ -243,6 +243,28 @@ TEST (SequencerClock, AHostLoopPlaysTheStepsAgain)
         { 0, 0 }, { 6000, 1 }, { 12000, 2 }, { 18000, 3 }, { 24000, 0 }, { 30000, 1 }
     };
     EXPECT_EQ (rig.fires, expected);
+}
+
+TEST (SequencerClock, TheHostStartingOrJumpingInsideAStepPlaysThatStep)
+{
+    {
+        SCOPED_TRACE ("the host starts where the lane already is");
+        ClockRig rig;
+        ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+        rig.run (9000, 512, false);       // stopped: the lane runs on at the host's tempo to step 1.5
+        rig.run (4000, 512, true, 0.375); // playing from step 1.5
+        const std::vector<Fire> expected = { { 0, 0 }, { 6000, 1 }, { 9000, 1 }, { 12000, 2 } };
+        EXPECT_EQ (rig.fires, expected);
+    }
+    {
+        SCOPED_TRACE ("the host jumps into the middle of a step");
+        ClockRig rig;
+        ClockRig::setParameter (rig.processor->syncToHost, 1.0f);
+        rig.run (7000, 500, true, 0.0);
+        rig.run (4000, 500, true, 5.5 / 4.0);
+        const std::vector<Fire> expected = { { 0, 0 }, { 6000, 1 }, { 7000, 5 }, { 10000, 6 } };
+        EXPECT_EQ (rig.fires, expected);
+    }
 }
 
 namespace

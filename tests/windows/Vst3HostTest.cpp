@@ -512,7 +512,7 @@ void checkBuses (Instance& instance)
     Vst::BusInfo in{}, out{};
     c.getBusInfo (Vst::kAudio, Vst::kInput, 0, in);
     c.getBusInfo (Vst::kAudio, Vst::kOutput, 0, out);
-    check (in.channelCount == 1 && out.channelCount == 2, "VST3: starts with one input and two outputs (got " +
+    check (in.channelCount == 2 && out.channelCount == 2, "VST3: starts with two inputs and two outputs (got " +
                                                               std::to_string (in.channelCount) + " and " +
                                                               std::to_string (out.channelCount) + ")");
 }
@@ -520,7 +520,7 @@ void checkBuses (Instance& instance)
 void checkAudio (Instance& instance)
 {
     // Mono in, defaults: the input passes unchanged to both outputs.
-    if (!check (instance.start (1, 48000.0, 8192), "VST3: starts with one input and two outputs at 48 kHz"))
+    if (!check (instance.start (1, 48000.0, 8192), "VST3: accepts one input and two outputs at 48 kHz"))
         return;
     checkGain (run (instance, 1, 512, 4), 1.0, "VST3: mono input at default gains");
 
