@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace quarn
 {
@@ -50,7 +49,7 @@ struct RingPoints
 
 bool PitchShifter::prepare (float rate)
 {
-    pitchBuffer = {};
+    pitchBuffer.reset();
     windowLength = 0;
 
     if (!(rate > 0.0f) || !std::isfinite (rate))
@@ -70,15 +69,8 @@ bool PitchShifter::prepare (float rate)
     }
 
     const int frames = std::max (1, (int)(rate * bufferSeconds));
-    try
-    {
-        if (linesReady)
-            pitchBuffer.assign ((size_t)frames * channelCount, 0.0f);
-    }
-    catch (const std::bad_alloc&)
-    {
-        pitchBuffer = {};
-    }
+    if (linesReady)
+        pitchBuffer.allocate ((size_t)frames * channelCount);
 
     windowLength = std::clamp ((int)(windowSeconds * rate), 1, frames);
     return isPrepared();
@@ -100,7 +92,7 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
     const int channels = stereo ? 2 : 1;
     const float* inputs[channelCount] = { inputL, inputR };
     float* outputs[channelCount] = { outputL, outputR };
-    float* ring = pitchBuffer.data();
+    float* ring = pitchBuffer.get();
     const double length = windowLength;
 
     auto wrapPosition = [length] (double pos)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "effects/dsp/WholeSampleDelay.h"
-
-#include <vector>
+#include "effects/dsp/ZeroedFloats.h"
 
 namespace quarn
 {
@@ -20,7 +19,7 @@ public:
         Returns false when an allocation failed; process then outputs silence. */
     bool prepare (float rate);
 
-    bool isPrepared() const noexcept { return !pitchBuffer.empty(); }
+    bool isPrepared() const noexcept { return pitchBuffer != nullptr; }
 
     /** shift (-2 to 2) and feedback (0 to 1) are per sample. The pitch ratio is 1 + shift for a
         positive shift and 1 + shift / 2 for a negative one. The right channel runs when both of its
@@ -35,7 +34,7 @@ private:
     float bufferSeconds = 1.0f;
     float windowSeconds = 0.037f;
     float windowRate = 27.027027f;
-    std::vector<float> pitchBuffer; ///< channelCount floats per frame, interleaved
+    ZeroedFloats pitchBuffer; ///< channelCount floats per frame, interleaved
     int writeIndex = 0;
     int windowLength = 0;
     float headDelay0 = 0.037f, headDelay1 = 0.0185f;

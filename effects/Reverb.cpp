@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #if defined(__clang__)
 #define ZELT_RESTRICT __restrict
@@ -737,10 +736,8 @@ bool Reverb::prepare (float rate)
     preDelayLength = preDelayMax + maxChunk + 1;
     total += 2 * rounded ((size_t)preDelayLength);
 
-    memory.reset (new (std::nothrow) float[total + alignment]);
-    if (memory == nullptr)
+    if (!memory.allocate (total + alignment))
         return false;
-    std::fill (memory.get(), memory.get() + total + alignment, 0.0f);
 
     auto* next = memory.get();
     while ((reinterpret_cast<std::uintptr_t> (next) & (alignment * sizeof (float) - 1)) != 0)
