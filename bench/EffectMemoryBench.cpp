@@ -5,10 +5,11 @@
 //    pages back to the system, as in a host's first choice;
 //  - bytes_per_slot is the memory the slot then holds (the heap's growth and the lines' mapped pages);
 //  - block_worst_ms and block_mean_ms are the audio thread's worst and mean processBlock in the first
-//    second after the change (wall clock), block_worst_cpu_ms the worst in the thread's own CPU time, which
-//    a loaded machine's preemption leaves out, block_first_cpu_ms the first block's; block_budget_ms is the length of a
-//    block;
-//  - release_ms is the message thread's time of choosing OFF after that second, the old lines freed.
+//    second after the change (wall clock), block_worst_cpu_ms the worst in the thread's own CPU time,
+//    which a loaded machine's preemption leaves out, and block_first_cpu_ms the first block's;
+//    steady_worst_cpu_ms is the worst in the thread's CPU time over a second once every line has been
+//    written through (after 16 s, the longest line), for comparison; block_budget_ms is a block's length;
+//  - release_ms is the message thread's time of choosing OFF after those 17 s, the old lines freed.
 
 #include "BenchProcessor.h"
 
@@ -55,8 +56,9 @@ void effectMemory (benchmark::State& state)
     bench.setSlot (0, quarn::off, 1.0f, 1.0f, 1.0f);
     auto& slot = bench.processor->getEffect (0);
     const int blocksPerSecond = static_cast<int> (std::ceil (rate / blockSize));
+    constexpr int longestLineSeconds = 16;
 
-    double bytes = 0.0, worst = 0.0, worstCpu = 0.0, firstCpu = 0.0, mean = 0.0, release = 0.0;
+    double bytes = 0.0, worst = 0.0, worstCpu = 0.0, firstCpu = 0.0, mean = 0.0, steadyCpu = 0.0, release = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -84,6 +86,15 @@ void effectMemory (benchmark::State& state)
         }
         mean = std::max (mean, sum / blocksPerSecond);
 
+        for (int b = blocksPerSecond; b < longestLineSeconds * blocksPerSecond; ++b)
+            bench.processOneBlock();
+        for (int b = 0; b < blocksPerSecond; ++b)
+        {
+            const double startCpu = threadCpuMs();
+            bench.processOneBlock();
+            steadyCpu = std::max (steadyCpu, threadCpuMs() - startCpu);
+        }
+
         const double releaseStart = wallMs();
         slot.setType (quarn::off);
         release = std::max (release, wallMs() - releaseStart);
@@ -94,6 +105,7 @@ void effectMemory (benchmark::State& state)
     state.counters["block_worst_cpu_ms"] = worstCpu;
     state.counters["block_first_cpu_ms"] = firstCpu;
     state.counters["block_mean_ms"] = mean;
+    state.counters["steady_worst_cpu_ms"] = steadyCpu;
     state.counters["block_budget_ms"] = 1.0e3 * blockSize / rate;
     state.counters["release_ms"] = release;
 }
