@@ -7,6 +7,8 @@
 //  - block_worst_ms and block_mean_ms are the audio thread's worst and mean processBlock in the first
 //    second after the change (wall clock), block_worst_cpu_ms the worst in the thread's own CPU time,
 //    which a loaded machine's preemption leaves out, and block_first_cpu_ms the first block's;
+//    block_first_faults and block_worst_faults count the page faults of the first block and of the block
+//    with the most (a steadier figure than the times on a busy machine);
 //    steady_worst_cpu_ms is the worst in the thread's CPU time over a second once every line has been
 //    written through (after 16 s, the longest line), for comparison; block_budget_ms is a block's length;
 //  - release_ms is the message thread's time of choosing OFF after those 17 s, the old lines freed.
@@ -16,6 +18,7 @@
 #include "effects/dsp/ZeroedFloats.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -41,6 +44,13 @@ double threadCpuMs()
     return static_cast<double> (t.tv_sec) * 1.0e3 + static_cast<double> (t.tv_nsec) * 1.0e-6;
 }
 
+double threadPageFaults()
+{
+    rusage usage{};
+    getrusage (RUSAGE_THREAD, &usage);
+    return static_cast<double> (usage.ru_minflt + usage.ru_majflt);
+}
+
 double wallMs()
 {
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -59,6 +69,7 @@ void effectMemory (benchmark::State& state)
     constexpr int longestLineSeconds = 16;
 
     double bytes = 0.0, worst = 0.0, worstCpu = 0.0, firstCpu = 0.0, mean = 0.0, steadyCpu = 0.0, release = 0.0;
+    double firstFaults = 0.0, worstFaults = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -75,14 +86,19 @@ void effectMemory (benchmark::State& state)
         double sum = 0.0;
         for (int b = 0; b < blocksPerSecond; ++b)
         {
-            const double start = wallMs(), startCpu = threadCpuMs();
+            const double start = wallMs(), startCpu = threadCpuMs(), startFaults = threadPageFaults();
             bench.processOneBlock();
             const double took = wallMs() - start, tookCpu = threadCpuMs() - startCpu;
+            const double faults = threadPageFaults() - startFaults;
+            worstFaults = std::max (worstFaults, faults);
             sum += took;
             worst = std::max (worst, took);
             worstCpu = std::max (worstCpu, tookCpu);
             if (b == 0)
+            {
                 firstCpu = std::max (firstCpu, tookCpu);
+                firstFaults = std::max (firstFaults, faults);
+            }
         }
         mean = std::max (mean, sum / blocksPerSecond);
 
@@ -104,6 +120,8 @@ void effectMemory (benchmark::State& state)
     state.counters["block_worst_ms"] = worst;
     state.counters["block_worst_cpu_ms"] = worstCpu;
     state.counters["block_first_cpu_ms"] = firstCpu;
+    state.counters["block_first_faults"] = firstFaults;
+    state.counters["block_worst_faults"] = worstFaults;
     state.counters["block_mean_ms"] = mean;
     state.counters["steady_worst_cpu_ms"] = steadyCpu;
     state.counters["block_budget_ms"] = 1.0e3 * blockSize / rate;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace quarn
 {
@@ -49,7 +50,7 @@ struct RingPoints
 
 bool PitchShifter::prepare (float rate)
 {
-    pitchBuffer.reset();
+    pitchBuffer = {};
     windowLength = 0;
 
     if (!(rate > 0.0f) || !std::isfinite (rate))
@@ -69,8 +70,15 @@ bool PitchShifter::prepare (float rate)
     }
 
     const int frames = std::max (1, (int)(rate * bufferSeconds));
-    if (linesReady)
-        pitchBuffer.allocate ((size_t)frames * channelCount);
+    try
+    {
+        if (linesReady)
+            pitchBuffer.assign ((size_t)frames * channelCount, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        pitchBuffer = {};
+    }
 
     windowLength = std::clamp ((int)(windowSeconds * rate), 1, frames);
     return isPrepared();
@@ -92,7 +100,7 @@ void PitchShifter::process (const float* inputL, const float* inputR, const floa
     const int channels = stereo ? 2 : 1;
     const float* inputs[channelCount] = { inputL, inputR };
     float* outputs[channelCount] = { outputL, outputR };
-    float* ring = pitchBuffer.get();
+    float* ring = pitchBuffer.data();
     const double length = windowLength;
 
     auto wrapPosition = [length] (double pos)

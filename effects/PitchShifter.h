@@ -1,7 +1,8 @@
 #pragma once
 
 #include "effects/dsp/WholeSampleDelay.h"
-#include "effects/dsp/ZeroedFloats.h"
+
+#include <vector>
 
 namespace quarn
 {
@@ -19,7 +20,7 @@ public:
         Returns false when an allocation failed; process then outputs silence. */
     bool prepare (float rate);
 
-    bool isPrepared() const noexcept { return pitchBuffer != nullptr; }
+    bool isPrepared() const noexcept { return !pitchBuffer.empty(); }
 
     /** shift (-2 to 2) and feedback (0 to 1) are per sample. The pitch ratio is 1 + shift for a
         positive shift and 1 + shift / 2 for a negative one. The right channel runs when both of its
@@ -34,7 +35,7 @@ private:
     float bufferSeconds = 1.0f;
     float windowSeconds = 0.037f;
     float windowRate = 27.027027f;
-    ZeroedFloats pitchBuffer; ///< channelCount floats per frame, interleaved
+    std::vector<float> pitchBuffer; ///< channelCount floats per frame, interleaved
     int writeIndex = 0;
     int windowLength = 0;
     float headDelay0 = 0.037f, headDelay1 = 0.0185f;

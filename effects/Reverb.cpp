@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #if defined(__clang__)
 #define ZELT_RESTRICT __restrict
@@ -736,8 +737,10 @@ bool Reverb::prepare (float rate)
     preDelayLength = preDelayMax + maxChunk + 1;
     total += 2 * rounded ((size_t)preDelayLength);
 
-    if (!memory.allocate (total + alignment))
+    memory.reset (new (std::nothrow) float[total + alignment]);
+    if (memory == nullptr)
         return false;
+    std::fill (memory.get(), memory.get() + total + alignment, 0.0f);
 
     auto* next = memory.get();
     while ((reinterpret_cast<std::uintptr_t> (next) & (alignment * sizeof (float) - 1)) != 0)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "effects/dsp/ZeroedFloats.h"
-
 #include <array>
+#include <memory>
 
 namespace quarn
 {
@@ -56,7 +55,7 @@ private:
     float sampleRate = 44100.0f;
     bool prepared = false;
 
-    ZeroedFloats memory;
+    std::unique_ptr<float[]> memory;
     std::array<std::array<Ring, numLines>, 2> rings{};
     std::array<float*, 2> preDelayRings{};
     int preDelayLength = 0, preDelayMax = 0, preDelaySamples = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "effects/dsp/ZeroedFloats.h"
-
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 namespace quarn
 {
@@ -13,7 +13,7 @@ namespace quarn
 class WholeSampleDelay
 {
 public:
-    /** Allocates a second of zeroed memory at the rate. False, and not prepared, for a rate that is
+    /** Allocates a second of cleared memory at the rate. False, and not prepared, for a rate that is
         not positive or when the memory cannot be had. Not for the audio thread. */
     bool prepare (float rate)
     {
@@ -23,8 +23,15 @@ public:
         if (!(rate > 0.0f) || !std::isfinite (rate))
             return false;
 
-        if (!buffer.allocate ((size_t)std::max (1, (int)rate)))
+        try
+        {
+            buffer.assign ((size_t)std::max (1, (int)rate), 0.0f);
+        }
+        catch (const std::bad_alloc&)
+        {
+            buffer = {};
             return false;
+        }
 
         length = (int)buffer.size();
         setDelay (delaySamples);
@@ -49,7 +56,7 @@ public:
     }
 
 private:
-    ZeroedFloats buffer;
+    std::vector<float> buffer;
     int length = 0;
     int writeIndex = 0;
     int delaySamples = 0;

@@ -1,5 +1,6 @@
 #include "effects/dsp/ZeroedFloats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,27 @@ bool ZeroedFloats::allocate (std::size_t numFloats) noexcept
     if (mapped)
         mappedTotal.fetch_add (bytes, std::memory_order_relaxed);
     return true;
+}
+
+void ZeroedFloats::touch (std::size_t from, std::size_t numFloats) noexcept
+{
+    if (!mapped || count == 0)
+        return;
+
+    // One float in every 4 KB (the smallest page there is), read and written back.
+    constexpr std::size_t step = 4096 / sizeof (float);
+    numFloats = std::min (numFloats, count);
+    from %= count;
+    for (std::size_t i = 0; i < numFloats; i += step)
+    {
+        volatile float* value = data + (from + i) % count;
+        *value = *value;
+    }
+    if (numFloats > 0)
+    {
+        volatile float* last = data + (from + numFloats - 1) % count;
+        *last = *last;
+    }
 }
 
 void ZeroedFloats::reset() noexcept

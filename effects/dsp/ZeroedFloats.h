@@ -11,9 +11,10 @@ namespace quarn
     when first touched: making it costs next to nothing however long it is, where allocating and then
     clearing it would touch every page at once. A short block comes from calloc.
 
-    The pages of a mapped block fault in as the owner first writes them, a page at a time: a ring
+    The pages of a mapped block fault in as the owner first touches them, a page at a time: a ring
     written a block of samples at a time takes its pages one or two per block, spread over its first
-    pass, never all at once. Reading a page never written yet reads zeros.
+    pass, never all at once (touch() maps the stretch it writes first ahead of time). Reading a page
+    never written yet reads zeros.
 
     Not for the audio thread: allocate and reset take and return memory. Moves, never copies. */
 class ZeroedFloats
@@ -31,6 +32,11 @@ public:
         memory cannot be had or numFloats is 0. */
     bool allocate (std::size_t numFloats) noexcept;
 
+    /** Has the pages that hold count floats from index `from` on (wrapping at the end) mapped now, so that
+        the owner's first writes there take no page fault: for the stretch a ring writes first, touched
+        on the message thread rather than in the first blocks. Keeps the values. */
+    void touch (std::size_t from, std::size_t count) noexcept;
+
     /** Gives the memory back; holds nothing after. */
     void reset() noexcept;
 
@@ -43,6 +49,10 @@ public:
 
     /** Blocks of at least this many bytes are mapped from the system; smaller ones come from calloc. */
     static constexpr std::size_t mappedFromBytes = std::size_t (1) << 16;
+
+    /** The floats a ring's owner has touch() map ahead of its first writes: 64 KB, the first 16384 samples,
+        which the audio thread reaches only after a good number of blocks. */
+    static constexpr std::size_t firstWrites = 16384;
 
     /** The bytes all mapped blocks hold at present, for diagnostics and benchmarks. */
     static std::size_t mappedBytes() noexcept;

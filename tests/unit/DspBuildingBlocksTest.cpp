@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace quarn;
@@ -470,5 +471,26 @@ TEST (ZeroedFloats, EmptyOrImpossibleRequestsHoldNothing)
         EXPECT_FALSE (block.allocate (n)) << n;
         EXPECT_TRUE (block == nullptr) << n;
         EXPECT_EQ (block.size(), 0u) << n;
+    }
+}
+
+TEST (ZeroedFloats, TouchKeepsTheValuesAndWrapsAtTheEnd)
+{
+    ZeroedFloats empty;
+    empty.touch (5, 100); // holds nothing: nothing happens
+
+    constexpr size_t n = 300001;
+    ZeroedFloats block;
+    ASSERT_TRUE (block.allocate (n));
+    for (size_t i = 0; i < n; i += 997)
+        block[i] = (float)i;
+
+    // From inside the block, across its end, longer than the block, and from past its end.
+    for (const auto& [from, count] : std::vector<std::pair<size_t, size_t>>{
+             { 0, ZeroedFloats::firstWrites }, { n - 10, 50000 }, { 7, 3 * n }, { 5 * n + 3, 1 } })
+    {
+        block.touch (from, count);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ (block[i], i % 997 == 0 ? (float)i : 0.0f) << from << ", " << count << " at " << i;
     }
 }
