@@ -27,7 +27,8 @@ public:
     explicit StereoDelay (float maxDelaySeconds = longestSeconds) noexcept;
 
     /** Message thread: reallocates both lines for the rate, all zeros (a long line's pages are zeroed by
-        the system as the line first touches them); the write positions and the feedback memories stay. Returns false (and the delay is not ready) when allocation fails. */
+        the system as the line first touches them); the write positions and the feedback memories stay.
+        Returns false (and the delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 
     bool isReady() const noexcept { return lineL.buffer != nullptr && lineR.buffer != nullptr; }
