@@ -50,9 +50,9 @@ public:
     /** Blocks of at least this many bytes are mapped from the system; smaller ones come from calloc. */
     static constexpr std::size_t mappedFromBytes = std::size_t (1) << 16;
 
-    /** The floats a ring's owner has touch() map ahead of its first writes: 64 KB, the first 16384 samples,
-        which the audio thread reaches only after a good number of blocks. */
-    static constexpr std::size_t firstWrites = 16384;
+    /** The floats a ring's owner has touch() map ahead of its first writes: 16 KB, the first 4096 samples,
+        so that the first block of any length up to 4096 writes without a page fault. */
+    static constexpr std::size_t firstWrites = 4096;
 
     /** The bytes all mapped blocks hold at present, for diagnostics and benchmarks. */
     static std::size_t mappedBytes() noexcept;
