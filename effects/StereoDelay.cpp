@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace quarn
 {
@@ -50,15 +49,14 @@ bool prepareLine (StereoDelay::Line& line, float rate)
         return false;
 
     const int size = (int)span + guardSamples;
-    line.buffer.reset (new (std::nothrow) float[(size_t)size + mirrorSamples]);
-    if (line.buffer == nullptr)
+    if (!line.buffer.allocate ((size_t)size + mirrorSamples))
         return false;
 
-    std::fill (line.buffer.get(), line.buffer.get() + size + mirrorSamples, 0.0f);
     line.length = size;
     line.byteSize = sizeof (float) * ((size_t)size + mirrorSamples);
     if (line.writeIndex >= size || line.writeIndex < 0)
         line.writeIndex = 0;
+    line.buffer.touch ((size_t)line.writeIndex, ZeroedFloats::firstWrites);
     return true;
 }
 

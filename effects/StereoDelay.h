@@ -1,7 +1,8 @@
 #pragma once
 
+#include "effects/dsp/ZeroedFloats.h"
+
 #include <cstddef>
-#include <memory>
 
 namespace quarn
 {
@@ -25,8 +26,9 @@ public:
     /** Lines that serve delays up to maxDelaySeconds (limited to 0.001 .. 8 s). */
     explicit StereoDelay (float maxDelaySeconds = longestSeconds) noexcept;
 
-    /** Message thread: reallocates and clears both lines for the rate; the write positions and the
-        feedback memories stay. Returns false (and the delay is not ready) when allocation fails. */
+    /** Message thread: reallocates both lines for the rate, all zeros (a long line's pages are zeroed by
+        the system as the line first touches them); the write positions and the feedback memories stay.
+        Returns false (and the delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 
     bool isReady() const noexcept { return lineL.buffer != nullptr && lineR.buffer != nullptr; }
@@ -42,7 +44,7 @@ public:
     struct Line
     {
         double sampleRate = 44100.0;
-        std::unique_ptr<float[]> buffer;
+        ZeroedFloats buffer;
         double maxSeconds = 8.0;
         int writeIndex = 0;
         int length = 0; ///< samples in the ring, three guard samples beyond maxSeconds included

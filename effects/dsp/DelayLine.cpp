@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace quarn
 {
@@ -54,11 +53,10 @@ void DelayLine::prepare (float rate)
     // The small allowance keeps spans like 0.01 s x 1000 Hz, inexact in single precision, whole.
     const int size = (int)(span + 1.0e-3) + guardSamples;
 
-    buffer.reset (new (std::nothrow) float[(size_t)size]);
-    if (buffer == nullptr)
+    if (!buffer.allocate ((size_t)size))
         return;
+    buffer.touch (0, ZeroedFloats::firstWrites);
 
-    std::fill (buffer.get(), buffer.get() + size, 0.0f);
     capacity = length = size;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "effects/dsp/ZeroedFloats.h"
+
 #include <algorithm>
-#include <memory>
 
 namespace quarn
 {
@@ -35,8 +36,9 @@ public:
 
     explicit DelayLine (float maxDelaySeconds = 1.0f) noexcept : maxSeconds (maxDelaySeconds) {}
 
-    /** Message thread: sizes the ring for maxSeconds at the rate, fills it with zeros and resets the
-        write position and the last output. Allocates; on failure the line stays unprepared. */
+    /** Message thread: sizes the ring for maxSeconds at the rate, all zeros, and resets the write
+        position and the last output. Allocates (a long ring's pages are zeroed by the system as the
+        line first touches them); on failure the line stays unprepared. */
     void prepare (float rate);
 
     /** Zeros the ring and the last output; keeps the size and the write position. */
@@ -77,7 +79,7 @@ public:
 
     int capacity = 0;
     float sampleRate = 44100.0f;
-    std::unique_ptr<float[]> buffer;
+    ZeroedFloats buffer;
     float maxSeconds = 1.0f;
     int writeIndex = 0;
     int length = 0; ///< samples in the ring, guard samples included

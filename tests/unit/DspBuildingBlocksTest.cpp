@@ -5,12 +5,16 @@
 #include "effects/dsp/OnePoleSmoother.h"
 #include "effects/dsp/SineTable.h"
 #include "effects/dsp/StateVariableFilter.h"
+#include "effects/dsp/ZeroedFloats.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace quarn;
@@ -425,4 +429,68 @@ TEST (DelayLine, RingReadWrapsAndInterpolatesInterleavedFrames)
     EXPECT_FLOAT_EQ (readRingCubic (ring, 4, 1.5, 2, 1), 15.0f); // linear data stays linear
     EXPECT_TRUE (std::isfinite (readRingCubic (ring, 4, 3.75, 2, 0)));
     EXPECT_FLOAT_EQ (readRingCubic (ring, 4, -1.0, 2, 1), 30.0f); // wraps
+}
+
+TEST (ZeroedFloats, ShortAndLongBlocksStartAtZeroEveryTime)
+{
+    constexpr size_t mappedFrom = ZeroedFloats::mappedFromBytes / sizeof (float);
+    for (const size_t n : { (size_t)1, (size_t)1000, mappedFrom - 1, mappedFrom, (size_t)3000001 })
+    {
+        const size_t mappedBefore = ZeroedFloats::mappedBytes();
+        ZeroedFloats block;
+        for (int round = 0; round < 2; ++round)
+        {
+            ASSERT_TRUE (block.allocate (n)) << n;
+            ASSERT_EQ (block.size(), n);
+            EXPECT_EQ (ZeroedFloats::mappedBytes() - mappedBefore, n >= mappedFrom ? n * sizeof (float) : 0) << n;
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_EQ (block[i], 0.0f) << n << " at " << i << ", round " << round;
+            std::fill (block.get(), block.get() + n, -1.5f); // the next allocation starts at zero again
+        }
+
+        ZeroedFloats moved (std::move (block));
+        EXPECT_TRUE (block == nullptr);
+        EXPECT_EQ (block.size(), 0u);
+        ASSERT_EQ (moved.size(), n);
+        EXPECT_EQ (moved[n - 1], -1.5f);
+
+        block = std::move (moved);
+        EXPECT_EQ (block[0], -1.5f);
+        block.reset();
+        EXPECT_TRUE (block == nullptr);
+        EXPECT_EQ (ZeroedFloats::mappedBytes(), mappedBefore) << n;
+    }
+}
+
+TEST (ZeroedFloats, EmptyOrImpossibleRequestsHoldNothing)
+{
+    ZeroedFloats block;
+    ASSERT_TRUE (block.allocate (10));
+    for (const size_t n : { (size_t)0, SIZE_MAX, SIZE_MAX / 2, (size_t)1 << 60 })
+    {
+        EXPECT_FALSE (block.allocate (n)) << n;
+        EXPECT_TRUE (block == nullptr) << n;
+        EXPECT_EQ (block.size(), 0u) << n;
+    }
+}
+
+TEST (ZeroedFloats, TouchKeepsTheValuesAndWrapsAtTheEnd)
+{
+    ZeroedFloats empty;
+    empty.touch (5, 100); // holds nothing: nothing happens
+
+    constexpr size_t n = 300001;
+    ZeroedFloats block;
+    ASSERT_TRUE (block.allocate (n));
+    for (size_t i = 0; i < n; i += 997)
+        block[i] = (float)i;
+
+    // From inside the block, across its end, longer than the block, and from past its end.
+    for (const auto& [from, count] : std::vector<std::pair<size_t, size_t>>{
+             { 0, ZeroedFloats::firstWrites }, { n - 10, 50000 }, { 7, 3 * n }, { 5 * n + 3, 1 } })
+    {
+        block.touch (from, count);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ (block[i], i % 997 == 0 ? (float)i : 0.0f) << from << ", " << count << " at " << i;
+    }
 }

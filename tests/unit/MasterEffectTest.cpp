@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -351,3 +356,33 @@ TEST (SlotThreads, SwitchingTypesWhileBlocksRunIsSafeAndAllocationFree)
     EXPECT_EQ (audioAllocations.load(), 0u);
     EXPECT_TRUE (finite.load());
 }
+
+#if defined(__linux__)
+namespace
+{
+/** The bytes of the process's memory that are resident, from /proc/self/statm. */
+double residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    double pages = 0.0, resident = 0.0;
+    statm >> pages >> resident;
+    return resident * (double)sysconf (_SC_PAGESIZE);
+}
+} // namespace
+
+// Choosing a type sizes its lines (up to 200 MB at 192 kHz) without touching them: the system zeroes
+// each page when the audio thread first writes it, so the message thread never clears seconds of
+// lines at once. What the slot does touch (the effect object itself, under a megabyte) stays resident.
+TEST (SlotTypeChange, ChoosingATypeLeavesItsLinesUntouched)
+{
+    auto processor = zelt::test::makePreparedProcessor (192000.0, blockSize);
+    auto& slot = processor->getEffect (0);
+    for (int type = 1; type < numEffectTypes; ++type)
+    {
+        slot.setType (off);
+        const double before = residentBytes();
+        slot.setType (type);
+        EXPECT_LT (residentBytes() - before, 4.0e6) << effectNames()[type];
+    }
+}
+#endif
