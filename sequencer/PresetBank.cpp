@@ -30,7 +30,7 @@ void PresetBank::rescan (bool notify)
     if (folder.isDirectory())
         for (const auto& file :
              folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*"))
-            if (!SafeFileWriter::isTemporaryFile (file))
+            if (!SafeFileWriter::isTemporaryFile (file) && XmlInput::isRegularFile (file))
                 entries.push_back (std::make_unique<Entry> (*this, file, owner.getModel().getPresetName (file)));
 
     std::sort (entries.begin(), entries.end(),
@@ -153,16 +153,17 @@ bool PresetBank::deletePreset (const Entry& entry)
 
 bool PresetBank::addCopyOf (const juce::File& source)
 {
-    if (!writable || !folder.isDirectory() || !source.existsAsFile() || source.getSize() > XmlInput::maxFileSize)
+    if (!writable || !folder.isDirectory())
         return false;
 
-    juce::MemoryBlock bytes;
+    // Only a regular file, read up to the size of a preset: a pipe or a device is never opened.
+    const auto bytes = XmlInput::readFile (source);
 
-    if (!source.loadFileAsData (bytes))
+    if (!bytes.has_value())
         return false;
 
     const auto target = findFreePresetFile (folder, owner.getModel().getPresetName (source));
-    const auto copied = target != juce::File() && SafeFileWriter::write (target, bytes.getData(), bytes.getSize(),
+    const auto copied = target != juce::File() && SafeFileWriter::write (target, bytes->getData(), bytes->getSize(),
                                                                          SafeFileWriter::Mode::createNew);
     rescan (true);
     return copied;
