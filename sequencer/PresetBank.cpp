@@ -88,9 +88,12 @@ bool PresetBank::addPreset (const std::string& presetName)
     if (!writable || !folder.isDirectory())
         return false;
 
-    const auto file = findFreePresetFile (folder, presetName);
+    // The name is taken only when the file moves into place: another instance may be adding a
+    // preset of the same name at the same moment.
+    const auto file =
+        owner.getModel().saveNewPreset ([this, &presetName] { return findFreePresetFile (folder, presetName); });
 
-    if (file == juce::File() || !owner.getModel().savePreset (file))
+    if (file == juce::File())
         return false;
 
     rescan (true);
@@ -115,9 +118,11 @@ bool PresetBank::renamePreset (const Entry& entry, const std::string& newName)
 
     const auto source = entry.getFile();
     const auto wasCurrent = isCurrent (entry.getName());
-    const auto target = findFreePresetFile (folder, newName);
-    const auto moved = target != juce::File() && isDirectChildOf (source, folder) &&
-                       SafeFileWriter::moveWithoutReplacing (source, target);
+    const auto target =
+        isDirectChildOf (source, folder)
+            ? SafeFileWriter::moveToFreeName (source, [this, &newName] { return findFreePresetFile (folder, newName); })
+            : juce::File();
+    const auto moved = target != juce::File();
 
     rescan (true);
 
@@ -162,11 +167,11 @@ bool PresetBank::addCopyOf (const juce::File& source)
     if (!bytes.has_value())
         return false;
 
-    const auto target = findFreePresetFile (folder, owner.getModel().getPresetName (source));
-    const auto copied = target != juce::File() && SafeFileWriter::write (target, bytes->getData(), bytes->getSize(),
-                                                                         SafeFileWriter::Mode::createNew);
+    const auto presetName = owner.getModel().getPresetName (source);
+    const auto target = SafeFileWriter::writeUnderFreeName (
+        [this, &presetName] { return findFreePresetFile (folder, presetName); }, bytes->getData(), bytes->getSize());
     rescan (true);
-    return copied;
+    return target != juce::File();
 }
 
 void PresetBank::selectPresetByName (const std::string& presetName)

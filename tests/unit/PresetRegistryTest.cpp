@@ -1,11 +1,14 @@
 #include "sequencer/PresetRegistry.h"
 #include "TestSupport.h"
+#include "core/SafeFileWriter.h"
+#include "core/XmlInput.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -40,6 +43,10 @@ public:
     }
 
     bool savePreset (const juce::File& f) override { return saveWorks && f.replaceWithText ("<preset/>"); }
+    juce::File saveNewPreset (const std::function<juce::File()>& nextFreeFile) override
+    {
+        return saveWorks ? quarn::SafeFileWriter::writeUnderFreeName (nextFreeFile, "<preset/>", 9) : juce::File();
+    }
     std::string getDefaultPresetName() override { return "DEFAULT"; }
     void resetToDefault() override { ++resets; }
 
@@ -638,6 +645,70 @@ TEST (PresetRegistryHostileFiles, OnlyRegularFilesArePresetsAndNoOperationBlocks
     folder.deleteRecursively();
     copies.deleteRecursively();
     outside.deleteRecursively();
+}
+
+TEST (PresetRegistryTwoProcesses, PresetsAddedUnderOneNameAtOnceAreAllKept)
+{
+    auto processor = zelt::test::makePreparedProcessor();
+    auto& registry = processor->getPresetRegistry();
+    ASSERT_EQ (registry.createUserBank ("Race"), "Race");
+    const auto folder = quarn::userPresetsFolder().getChildFile ("Race");
+    constexpr int perProcess = 300;
+
+    // Two processes add presets of one name at once; each reports its successes through a pipe.
+    std::vector<std::pair<pid_t, int>> children;
+    std::fflush (nullptr);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        int ends[2];
+        ASSERT_EQ (pipe (ends), 0);
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            close (ends[0]);
+            int successes = 0;
+            try
+            {
+                for (int n = 0; n < perProcess; ++n)
+                    if (auto* bank = registry.getBank ("Race"); bank != nullptr && bank->addPreset ("Same"))
+                        ++successes;
+            }
+            catch (...)
+            {
+            }
+            [[maybe_unused]] const auto written = write (ends[1], &successes, sizeof (successes));
+            _exit (0); // no exit handlers: the parent's temporary home must stay
+        }
+
+        close (ends[1]);
+        children.emplace_back (child, ends[0]);
+    }
+
+    int successes = 0;
+    for (const auto& [child, readEnd] : children)
+    {
+        int count = 0;
+        EXPECT_EQ (read (readEnd, &count, sizeof (count)), (ssize_t)sizeof (count));
+        close (readEnd);
+        int status = 0;
+        EXPECT_EQ (waitpid (child, &status, 0), child);
+        successes += count;
+    }
+
+    EXPECT_EQ (successes, 2 * perProcess);
+
+    // Every reported success left its own whole file, and no temporary file is left over.
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    EXPECT_EQ ((int)files.size(), 2 * perProcess);
+    int whole = 0;
+    for (const auto& f : files)
+        if (f.getFileName().startsWith ("Same") && f.hasFileExtension (".xml") && quarn::XmlInput::parseFile (f))
+            ++whole;
+    EXPECT_EQ (whole, 2 * perProcess);
+    folder.deleteRecursively();
 }
 
 } // namespace
