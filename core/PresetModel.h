@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
 
 namespace quarn
@@ -18,7 +19,13 @@ public:
     /** Loads a preset file; returns false, changing nothing, when the file
         cannot be read or is not a preset. */
     virtual bool loadPreset (const juce::File& file) = 0;
+    /** Saves the state into the file, replacing it as a whole when it exists: for a file that the
+        user chose to overwrite. */
     virtual bool savePreset (const juce::File& file) = 0;
+    /** Saves the state as a new preset file, never replacing one: nextFreeFile names a file that
+        does not exist yet, and is asked again when another writer (another instance, another
+        process) takes that name first. Returns the file written, or an empty File. */
+    virtual juce::File saveNewPreset (const std::function<juce::File()>& nextFreeFile) = 0;
     virtual std::string getDefaultPresetName() = 0;
     virtual void resetToDefault() = 0;
 };

@@ -795,6 +795,11 @@ bool QuarnAudioProcessor::savePreset (const juce::File& file)
     return SafeFileWriter::writeXml (file, *createXml(), SafeFileWriter::Mode::replaceExisting);
 }
 
+juce::File QuarnAudioProcessor::saveNewPreset (const std::function<juce::File()>& nextFreeFile)
+{
+    return SafeFileWriter::writeXmlUnderFreeName (nextFreeFile, *createXml());
+}
+
 void QuarnAudioProcessor::resetToDefault()
 {
     auto set = [] (juce::AudioParameterFloat* p, float value)

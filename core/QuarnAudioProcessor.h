@@ -75,6 +75,7 @@ public:
     std::string getPresetName (const juce::File& file) override;
     bool loadPreset (const juce::File& file) override;
     bool savePreset (const juce::File& file) override;
+    juce::File saveNewPreset (const std::function<juce::File()>& nextFreeFile) override;
     std::string getDefaultPresetName() override { return "DEFAULT"; }
     void resetToDefault() override;
 

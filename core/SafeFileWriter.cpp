@@ -23,6 +23,14 @@ namespace quarn
 {
 namespace
 {
+/** What became of a move onto a name that must be free. */
+enum class Placement
+{
+    placed,
+    taken, ///< another file has the name
+    failed
+};
+
 /** A fresh temporary name: ".zelt-" and eight random hexadecimal digits, ".tmp". */
 juce::String makeTemporaryName()
 {
@@ -68,6 +76,17 @@ bool moveOver (const juce::File& source, const juce::File& target)
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+/** Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists. */
+Placement moveNoReplace (const juce::File& source, const juce::File& target)
+{
+    if (MoveFileExW (source.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                     MOVEFILE_WRITE_THROUGH) != 0)
+        return Placement::placed;
+
+    const auto error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Placement::taken : Placement::failed;
+}
+
 void syncFolder (const juce::File&) {} // a completed MOVEFILE_WRITE_THROUGH move is on the disk
 #else
 bool writeNewFile (const juce::File& file, const char* data, size_t numBytes, bool& exists)
@@ -110,6 +129,34 @@ bool moveOver (const juce::File& source, const juce::File& target)
     return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
+/** A move that the file system refuses when the target exists, so that no check of the name can
+    be overtaken by another writer between the check and the move. */
+Placement moveNoReplace (const juce::File& source, const juce::File& target)
+{
+    const auto from = source.getFullPathName();
+    const auto to = target.getFullPathName();
+
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return Placement::placed;
+
+    if (errno == EEXIST)
+        return Placement::taken;
+
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return Placement::failed;
+#endif
+    // Where the file system has no such rename: a hard link fails when the target exists; the
+    // source name goes only once the target is in place.
+    if (link (from.toRawUTF8(), to.toRawUTF8()) == 0)
+    {
+        unlink (from.toRawUTF8());
+        return Placement::placed;
+    }
+
+    return errno == EEXIST ? Placement::taken : Placement::failed;
+}
+
 /** Makes the folder's new entry durable; a folder that cannot be synced is no failure. */
 void syncFolder (const juce::File& folder)
 {
@@ -124,21 +171,17 @@ void syncFolder (const juce::File& folder)
 #endif
 } // namespace
 
-bool SafeFileWriter::isTemporaryFile (const juce::File& file)
+namespace
 {
-    const auto name = file.getFileName();
-    return (size_t)name.getNumBytesAsUTF8() == temporaryNameBytes && name.startsWith (".zelt-") &&
-           name.endsWith (".tmp") && name.substring (6, 14).containsOnly ("0123456789abcdefABCDEF");
-}
-
-bool SafeFileWriter::write (const juce::File& target, const void* data, size_t numBytes, Mode mode)
+bool canWriteTo (const juce::File& target)
 {
     const auto folder = target.getParentDirectory();
+    return target.getFileName().isNotEmpty() && folder != target && !target.isDirectory() && folder.isDirectory();
+}
 
-    if (target.getFileName().isEmpty() || folder == target || target.isDirectory() || !folder.isDirectory() ||
-        (data == nullptr && numBytes > 0) || (mode == Mode::createNew && target.exists()))
-        return false;
-
+/** A new temporary file in folder holding exactly the bytes given, or an empty File. */
+juce::File writeTemporaryFile (const juce::File& folder, const void* data, size_t numBytes)
+{
     juce::File temporary;
     bool written = false;
 
@@ -153,18 +196,72 @@ bool SafeFileWriter::write (const juce::File& target, const void* data, size_t n
             break;
     }
 
-    if (!written)
-    {
-        if (temporary.existsAsFile())
-            temporary.deleteFile();
+    // What landed on the disk is checked once more before it is used.
+    if (written && temporary.getSize() == (juce::int64)numBytes)
+        return temporary;
 
-        return false;
+    if (temporary.existsAsFile())
+        temporary.deleteFile();
+
+    return {};
+}
+
+/** Moves source onto target or, each time another writer has taken the name, onto the next free
+    name of the same folder. Returns where the file went, or an empty File. */
+juce::File moveUnderFreeName (const juce::File& source, juce::File target,
+                              const SafeFileWriter::FreeNameFinder& nextFreeName)
+{
+    const auto folder = source.getParentDirectory();
+
+    for (int attempt = 0; attempt < SafeFileWriter::maxFreeNameAttempts; ++attempt)
+    {
+        if (target == juce::File() || target == source || target.getParentDirectory() != folder)
+            return {};
+
+        switch (moveNoReplace (source, target))
+        {
+            case Placement::placed:
+                syncFolder (folder);
+                return target;
+            case Placement::failed:
+                return {};
+            case Placement::taken:
+                target = nextFreeName();
+                break;
+        }
     }
 
-    // What landed on the disk is checked once more before it is used.
+    return {};
+}
+
+juce::MemoryBlock xmlText (const juce::XmlElement& document)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo (text, juce::XmlElement::TextFormat()); // encoding "UTF-8", no DTD
+    return text.getMemoryBlock();
+}
+} // namespace
+
+bool SafeFileWriter::isTemporaryFile (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    return (size_t)name.getNumBytesAsUTF8() == temporaryNameBytes && name.startsWith (".zelt-") &&
+           name.endsWith (".tmp") && name.substring (6, 14).containsOnly ("0123456789abcdefABCDEF");
+}
+
+bool SafeFileWriter::write (const juce::File& target, const void* data, size_t numBytes, Mode mode)
+{
+    if (!canWriteTo (target) || (data == nullptr && numBytes > 0) || (mode == Mode::createNew && target.exists()))
+        return false;
+
+    const auto folder = target.getParentDirectory();
+    const auto temporary = writeTemporaryFile (folder, data, numBytes);
+
+    if (temporary == juce::File())
+        return false;
+
     const auto placed =
-        temporary.getSize() == (juce::int64)numBytes &&
-        (mode == Mode::createNew ? moveWithoutReplacing (temporary, target) : moveOver (temporary, target));
+        mode == Mode::createNew ? moveNoReplace (temporary, target) == Placement::placed : moveOver (temporary, target);
 
     if (!placed)
     {
@@ -178,9 +275,34 @@ bool SafeFileWriter::write (const juce::File& target, const void* data, size_t n
 
 bool SafeFileWriter::writeXml (const juce::File& target, const juce::XmlElement& document, Mode mode)
 {
-    juce::MemoryOutputStream text;
-    document.writeTo (text, juce::XmlElement::TextFormat()); // encoding "UTF-8", no DTD
-    return write (target, text.getData(), text.getDataSize(), mode);
+    const auto text = xmlText (document);
+    return write (target, text.getData(), text.getSize(), mode);
+}
+
+juce::File SafeFileWriter::writeUnderFreeName (const FreeNameFinder& nextFreeName, const void* data, size_t numBytes)
+{
+    const auto first = nextFreeName();
+
+    if (!canWriteTo (first) || (data == nullptr && numBytes > 0))
+        return {};
+
+    const auto temporary = writeTemporaryFile (first.getParentDirectory(), data, numBytes);
+
+    if (temporary == juce::File())
+        return {};
+
+    const auto placed = moveUnderFreeName (temporary, first, nextFreeName);
+
+    if (placed == juce::File())
+        temporary.deleteFile();
+
+    return placed;
+}
+
+juce::File SafeFileWriter::writeXmlUnderFreeName (const FreeNameFinder& nextFreeName, const juce::XmlElement& document)
+{
+    const auto text = xmlText (document);
+    return writeUnderFreeName (nextFreeName, text.getData(), text.getSize());
 }
 
 bool SafeFileWriter::moveWithoutReplacing (const juce::File& source, const juce::File& target)
@@ -188,30 +310,15 @@ bool SafeFileWriter::moveWithoutReplacing (const juce::File& source, const juce:
     if (source == target || !source.exists() || target.exists())
         return false;
 
-    const auto from = source.getFullPathName();
-    const auto to = target.getFullPathName();
+    return moveNoReplace (source, target) == Placement::placed;
+}
 
-#if JUCE_WINDOWS
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
-    return MoveFileExW (from.toWideCharPointer(), to.toWideCharPointer(), MOVEFILE_WRITE_THROUGH) != 0;
-#else
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
-        return true;
+juce::File SafeFileWriter::moveToFreeName (const juce::File& source, const FreeNameFinder& nextFreeName)
+{
+    if (!source.exists())
+        return {};
 
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-#endif
-    // A hard link fails when the target exists; the source name goes only once
-    // the target is in place.
-    if (link (from.toRawUTF8(), to.toRawUTF8()) == 0)
-    {
-        unlink (from.toRawUTF8());
-        return true;
-    }
-
-    return false;
-#endif
+    return moveUnderFreeName (source, nextFreeName(), nextFreeName);
 }
 
 } // namespace quarn

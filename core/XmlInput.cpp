@@ -1,10 +1,18 @@
 #include "core/XmlInput.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#if !JUCE_WINDOWS
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quarn
 {
@@ -400,6 +408,15 @@ private:
     }
 };
 
+std::filesystem::path toPath (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return std::filesystem::path (file.getFullPathName().toWideCharPointer()); // not the ANSI code page
+#else
+    return std::filesystem::path (file.getFullPathName().toStdString());
+#endif
+}
+
 std::unique_ptr<juce::XmlElement> parseUtf8 (const char* text, size_t numBytes)
 {
     if (numBytes == 0 || numBytes > (size_t)INT_MAX - 8)
@@ -442,30 +459,87 @@ std::unique_ptr<juce::XmlElement> XmlInput::parse (const juce::String& text)
     return parseUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-std::unique_ptr<juce::XmlElement> XmlInput::parseFile (const juce::File& file)
+bool XmlInput::isRegularFile (const juce::File& file)
 {
     std::error_code error;
-    const std::filesystem::path path (file.getFullPathName().toStdString());
+    return file.getFullPathName().isNotEmpty() && std::filesystem::is_regular_file (toPath (file), error) && !error;
+}
 
+std::optional<juce::MemoryBlock> XmlInput::readFile (const juce::File& file, juce::int64 maxBytes)
+{
     // Only regular files: a pipe or a device could block or never end.
-    if (!std::filesystem::is_regular_file (path, error) || error)
+    if (maxBytes < 0 || !isRegularFile (file))
         return {};
 
-    const auto size = std::filesystem::file_size (path, error);
-    if (error || size == 0 || size > (std::uintmax_t)maxFileSize)
+    std::error_code error;
+    const auto size = std::filesystem::file_size (toPath (file), error);
+    if (error || size > (std::uintmax_t)maxBytes)
         return {};
 
+    const auto limit = (size_t)maxBytes + 1;
+    juce::MemoryBlock bytes;
+
+#if JUCE_WINDOWS
     juce::FileInputStream in (file);
     if (!in.openedOk())
         return {};
 
-    juce::MemoryBlock bytes;
-    // Reads at most one byte beyond the limit, whatever the file grew to meanwhile.
-    in.readIntoMemoryBlock (bytes, maxFileSize + 1);
-    if ((juce::int64)bytes.getSize() > maxFileSize)
+    in.readIntoMemoryBlock (bytes, static_cast<juce::pointer_sized_int> (limit));
+#else
+    // Opening without waiting: a pipe put in the file's place since the check would otherwise
+    // block here until a writer appears. The handle is then checked itself.
+    const int fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return {};
 
-    return parse (bytes.getData(), bytes.getSize());
+    struct stat info;
+    bool ok = fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0 && info.st_size <= maxBytes;
+    size_t filled = 0;
+
+    if (ok)
+        bytes.setSize (std::min ((size_t)info.st_size + 1, limit));
+
+    while (ok)
+    {
+        if (filled == bytes.getSize())
+        {
+            if (filled >= limit)
+                break;
+            bytes.setSize (std::min (limit, filled * 2 + 4096));
+        }
+
+        const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + filled, bytes.getSize() - filled);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        ok = n >= 0;
+
+        if (n <= 0)
+            break;
+
+        filled += (size_t)n;
+    }
+
+    close (fd);
+
+    if (!ok)
+        return {};
+
+    bytes.setSize (filled);
+#endif
+
+    // A file that grew past the limit meanwhile is refused as a whole.
+    if ((juce::int64)bytes.getSize() > maxBytes)
+        return {};
+
+    return bytes;
+}
+
+std::unique_ptr<juce::XmlElement> XmlInput::parseFile (const juce::File& file, juce::int64 maxBytes)
+{
+    const auto bytes = readFile (file, maxBytes);
+    return bytes.has_value() ? parse (bytes->getData(), bytes->getSize()) : nullptr;
 }
 
 std::optional<int> XmlInput::toInt (const juce::String& text)

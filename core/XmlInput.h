@@ -31,7 +31,7 @@ public:
     static constexpr size_t maxNodes = 250000;
     /** Attributes of one element: the plug-in writes at most a dozen or so. */
     static constexpr int maxAttributesPerElement = 64;
-    /** The largest file parseFile reads. */
+    /** The largest file readFile and parseFile read unless told otherwise. */
     static constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
 
     /** Parses a document from raw bytes: UTF-8 (with or without a byte-order
@@ -39,9 +39,22 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** Parses a regular file of at most maxFileSize bytes. Anything else (a
-        folder, a device, a pipe, a missing or unreadable file) gives null. */
-    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+    /** Whether the path leads to a regular file, following symbolic links: a
+        folder, a device, a pipe, a socket, a dangling link or a loop of links
+        is none. The file is not opened. */
+    static bool isRegularFile (const juce::File& file);
+
+    /** The one way the plug-in reads a file that comes from outside: the bytes
+        of a regular file of at most maxBytes bytes, or nothing (a folder, a
+        device, a pipe, a loop of links, a missing, unreadable or larger file).
+        The kind and size are checked before the file is opened, it is opened
+        without waiting and checked again through the open handle (so a pipe
+        swapped in meanwhile is never waited on), and at most maxBytes + 1
+        bytes are read, whatever the file grows to meanwhile. */
+    static std::optional<juce::MemoryBlock> readFile (const juce::File& file, juce::int64 maxBytes = maxFileSize);
+
+    /** Parses a file that readFile reads within maxBytes; anything else gives null. */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maxBytes = maxFileSize);
 
     /** Decimal integer text: optional blanks, an optional sign, digits,
         optional blanks. Values beyond the range of int saturate. */

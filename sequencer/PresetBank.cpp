@@ -42,7 +42,7 @@ void PresetBank::rescan (bool notify)
     if (folder.isDirectory())
         for (const auto& file :
              folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*"))
-            if (!SafeFileWriter::isTemporaryFile (file))
+            if (!SafeFileWriter::isTemporaryFile (file) && XmlInput::isRegularFile (file))
                 entries.push_back (std::make_unique<Entry> (*this, file, owner.getModel().getPresetName (file)));
 
     std::sort (entries.begin(), entries.end(),
@@ -104,9 +104,12 @@ bool PresetBank::addPreset (const std::string& presetName)
     if (!writable || !folder.isDirectory())
         return false;
 
-    const auto file = findFreePresetFile (folder, presetName);
+    // The name is taken only when the file moves into place: another instance may be adding a
+    // preset of the same name at the same moment.
+    const auto file =
+        owner.getModel().saveNewPreset ([this, &presetName] { return findFreePresetFile (folder, presetName); });
 
-    if (file == juce::File() || !owner.getModel().savePreset (file))
+    if (file == juce::File())
         return false;
 
     rescan (true);
@@ -131,9 +134,11 @@ bool PresetBank::renamePreset (const Entry& entry, const std::string& newName)
 
     const auto source = entry.getFile();
     const auto wasCurrent = isCurrent (entry.getName());
-    const auto target = findFreePresetFile (folder, newName);
-    const auto moved = target != juce::File() && isDirectChildOf (source, folder) &&
-                       SafeFileWriter::moveWithoutReplacing (source, target);
+    const auto target =
+        isDirectChildOf (source, folder)
+            ? SafeFileWriter::moveToFreeName (source, [this, &newName] { return findFreePresetFile (folder, newName); })
+            : juce::File();
+    const auto moved = target != juce::File();
 
     rescan (true);
 
@@ -169,19 +174,20 @@ bool PresetBank::deletePreset (const Entry& entry)
 
 bool PresetBank::addCopyOf (const juce::File& source)
 {
-    if (!writable || !folder.isDirectory() || !source.existsAsFile() || source.getSize() > XmlInput::maxFileSize)
+    if (!writable || !folder.isDirectory())
         return false;
 
-    juce::MemoryBlock bytes;
+    // Only a regular file, read up to the size of a preset: a pipe or a device is never opened.
+    const auto bytes = XmlInput::readFile (source);
 
-    if (!source.loadFileAsData (bytes))
+    if (!bytes.has_value())
         return false;
 
-    const auto target = findFreePresetFile (folder, owner.getModel().getPresetName (source));
-    const auto copied = target != juce::File() && SafeFileWriter::write (target, bytes.getData(), bytes.getSize(),
-                                                                         SafeFileWriter::Mode::createNew);
+    const auto presetName = owner.getModel().getPresetName (source);
+    const auto target = SafeFileWriter::writeUnderFreeName (
+        [this, &presetName] { return findFreePresetFile (folder, presetName); }, bytes->getData(), bytes->getSize());
     rescan (true);
-    return copied;
+    return target != juce::File();
 }
 
 void PresetBank::selectPresetByName (const std::string& presetName)

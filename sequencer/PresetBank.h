@@ -67,7 +67,8 @@ public:
     void setSortForwards (bool forwards) noexcept { sortForwards = forwards; }
     bool isSortForwards() const noexcept { return sortForwards; }
 
-    /** Relists the folder's files (hidden files and subfolders left out). */
+    /** Relists the folder's files: only those that lead to regular files (hidden files,
+        subfolders, pipes, devices, dangling links and loops of links left out). */
     void rescan (bool notify);
     /** How many times the folder has been listed since the bank was built (0
         until its presets are first asked for). */

@@ -34,6 +34,9 @@ public:
     static constexpr int numDefaultLanes = 9;
     /** Lanes beyond this many in a stored sequence are not read. */
     static constexpr int maxLanes = 64;
+    /** A sequencer preset file (or the desktop file) larger than this is passed over unread: one
+        that the plug-in writes holds a few kilobytes. */
+    static constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
     /** Lanes added and removed are announced on the message thread: at once
         when the change is made there, else as soon as the message thread gets
@@ -115,7 +118,7 @@ public:
     // Sequencer presets: the ".xml" files of sequencerPresetsFolder, listed once
     // when the sequencer is built, and one file on the user's desktop.
 
-    /** Relists the presets folder (files ending in ".xml", any case) in natural order. */
+    /** Relists the presets folder (regular files ending in ".xml", any case) in natural order. */
     void scanSequencerPresets();
     /** The names of the listed presets whose files still exist (the others are dropped). */
     std::vector<std::string> getSequencerPresetNames();
@@ -180,8 +183,9 @@ public:
     static double stepsPerBeat (int rateIndex) noexcept;
 
 private:
-    /** Parses the file first: false (and the lanes and the lock untouched) when
-        it is no XML; otherwise unlocks the sequencer when asked, then loads. */
+    /** Parses the file first: false (and the lanes and the lock untouched) when it is no XML or
+        larger than maxPresetFileBytes, which is refused before it is read; otherwise unlocks the
+        sequencer when asked, then loads. */
     bool loadSequencerPresetFile (const juce::File& file, bool unlockFirst = false);
     void loadListedPreset (const juce::File& file);
 

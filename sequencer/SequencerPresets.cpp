@@ -19,7 +19,7 @@ void Sequencer::scanSequencerPresets()
 
     // Listed by hand: a wildcard would match ".xml" only in that case on some systems.
     for (const auto& file : sequencerPresetsFolder().findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.hasFileExtension (".xml"))
+        if (file.hasFileExtension (".xml") && XmlInput::isRegularFile (file))
             presetFiles.push_back (file);
 
     std::sort (presetFiles.begin(), presetFiles.end(), compareFileNamesNaturally);
@@ -47,7 +47,7 @@ std::string Sequencer::getCurrentSequencerPresetName() const
 
 bool Sequencer::loadSequencerPresetFile (const juce::File& file, bool unlockFirst)
 {
-    const auto document = XmlInput::parseFile (file);
+    const auto document = XmlInput::parseFile (file, maxPresetFileBytes);
 
     if (document == nullptr)
         return false;

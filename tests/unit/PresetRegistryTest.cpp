@@ -1,9 +1,15 @@
 #include "sequencer/PresetRegistry.h"
 #include "TestSupport.h"
+#include "core/SafeFileWriter.h"
+#include "core/XmlInput.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +39,10 @@ public:
     }
 
     bool savePreset (const juce::File& f) override { return saveWorks && f.replaceWithText ("<preset/>"); }
+    juce::File saveNewPreset (const std::function<juce::File()>& nextFreeFile) override
+    {
+        return saveWorks ? quarn::SafeFileWriter::writeUnderFreeName (nextFreeFile, "<preset/>", 9) : juce::File();
+    }
     std::string getDefaultPresetName() override { return "DEFAULT"; }
     void resetToDefault() override { ++resets; }
 
@@ -555,6 +565,164 @@ TEST (PresetRegistryProcessor, APresetSavedAndSelectedThroughTheProcessorTravels
     EXPECT_EQ (restored->getPresetRegistry().getCurrentPresetName(), "First");
 
     juce::File (quarn::userPresetsFolder().getChildFile ("Mine")).deleteRecursively();
+}
+
+TEST (PresetRegistryHostileFiles, OnlyRegularFilesArePresetsAndNoOperationBlocks)
+{
+    // A pipe opened for reading waits for a writer; a device never ends: either would hang here.
+    const zelt::test::ScopedDeadline deadline (60);
+
+    auto processor = zelt::test::makePreparedProcessor();
+    auto& registry = processor->getPresetRegistry();
+    ASSERT_EQ (registry.createUserBank ("Hostile"), "Hostile");
+    ASSERT_EQ (registry.createUserBank ("Copies"), "Copies");
+    const auto folder = quarn::userPresetsFolder().getChildFile ("Hostile");
+    const auto copies = quarn::userPresetsFolder().getChildFile ("Copies");
+    const auto outside = zelt::test::makeUniqueTempFolder ("zelt-outside");
+    ASSERT_TRUE (processor->savePreset (folder.getChildFile ("Good.xml")));
+    ASSERT_TRUE (processor->savePreset (outside.getChildFile ("Elsewhere.xml")));
+
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        bool isPreset;
+    } cases[] = {
+        { "Pipe.xml", [&] (const juce::File& f) { return mkfifo (path (f), 0644) == 0; }, false },
+        { "Zero.xml", [&] (const juce::File& f) { return symlink ("/dev/zero", path (f)) == 0; }, false },
+        { "Loop.xml", [&] (const juce::File& f) { return symlink ("Loop.xml", path (f)) == 0; }, false },
+        { "Folder.xml",
+          [] (const juce::File& f)
+          { return f.createDirectory() && f.getChildFile ("Inner.xml").replaceWithText ("x"); },
+          false },
+        { "Dangling.xml", [&] (const juce::File& f) { return symlink ("Gone.xml", path (f)) == 0; }, false },
+        // A link that leads to a regular file is a preset like any other.
+        { "Linked.xml",
+          [&] (const juce::File& f) { return symlink (path (outside.getChildFile ("Elsewhere.xml")), path (f)) == 0; },
+          true },
+    };
+
+    const auto stillThere = [&] (const juce::File& f)
+    {
+        struct stat info;
+        return lstat (path (f), &info) == 0;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (c.make (file));
+        registry.rescan();
+        auto* bank = registry.getBank ("Hostile");
+        auto* target = registry.getBank ("Copies");
+        ASSERT_NE (bank, nullptr);
+        ASSERT_NE (target, nullptr);
+
+        // List: only what leads to a regular file.
+        std::vector<std::string> names;
+        for (int i = 0; i < bank->getNumPresets(); ++i)
+            names.push_back (bank->getEntry (i)->getName());
+        const std::vector<std::string> good{ "Good" }, withLink{ "Good", "Linked" };
+        EXPECT_EQ (names, c.isPreset ? withLink : good);
+
+        // Load, copy, rename and delete, through the entry the bank lists or one made by hand.
+        const PresetBank::Entry handMade (*bank, file, processor->getPresetName (file));
+        const auto* listed = bank->getNumPresets() > 1 ? bank->getEntry (1) : &handMade;
+
+        EXPECT_EQ (registry.loadPreset (*listed), c.isPreset);
+        EXPECT_EQ (processor->loadPreset (file), c.isPreset);
+        EXPECT_EQ (target->addCopyOf (file), c.isPreset);
+        EXPECT_EQ (target->getNumPresets(), c.isPreset ? 1 : 0);
+        EXPECT_TRUE (copies.getChildFile (c.name).existsAsFile() == c.isPreset);
+
+        const auto renamed = folder.getChildFile ("Renamed.xml");
+        EXPECT_EQ (bank->renamePreset (*listed, "Renamed"), c.isPreset);
+        EXPECT_EQ (stillThere (file), !c.isPreset);
+        EXPECT_EQ (stillThere (renamed), c.isPreset);
+
+        const auto* again = c.isPreset ? bank->getEntry (1) : &handMade;
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (bank->deletePreset (*again), c.isPreset);
+        EXPECT_EQ (stillThere (file) || stillThere (renamed), !c.isPreset);
+
+        if (c.isPreset) // the link went, not what it led to
+            EXPECT_TRUE (outside.getChildFile ("Elsewhere.xml").existsAsFile());
+
+        juce::File (file).deleteRecursively();
+        for (const auto& f : copies.findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+    folder.deleteRecursively();
+    copies.deleteRecursively();
+    outside.deleteRecursively();
+}
+
+TEST (PresetRegistryTwoProcesses, PresetsAddedUnderOneNameAtOnceAreAllKept)
+{
+    auto processor = zelt::test::makePreparedProcessor();
+    auto& registry = processor->getPresetRegistry();
+    ASSERT_EQ (registry.createUserBank ("Race"), "Race");
+    const auto folder = quarn::userPresetsFolder().getChildFile ("Race");
+    constexpr int perProcess = 300;
+
+    // Two processes add presets of one name at once; each reports its successes through a pipe.
+    std::vector<std::pair<pid_t, int>> children;
+    std::fflush (nullptr);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        int ends[2];
+        ASSERT_EQ (pipe (ends), 0);
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            close (ends[0]);
+            int successes = 0;
+            try
+            {
+                for (int n = 0; n < perProcess; ++n)
+                    if (auto* bank = registry.getBank ("Race"); bank != nullptr && bank->addPreset ("Same"))
+                        ++successes;
+            }
+            catch (...)
+            {
+            }
+            [[maybe_unused]] const auto written = write (ends[1], &successes, sizeof (successes));
+            _exit (0); // no exit handlers: the parent's temporary home must stay
+        }
+
+        close (ends[1]);
+        children.emplace_back (child, ends[0]);
+    }
+
+    int successes = 0;
+    for (const auto& [child, readEnd] : children)
+    {
+        int count = 0;
+        EXPECT_EQ (read (readEnd, &count, sizeof (count)), (ssize_t)sizeof (count));
+        close (readEnd);
+        int status = 0;
+        EXPECT_EQ (waitpid (child, &status, 0), child);
+        successes += count;
+    }
+
+    EXPECT_EQ (successes, 2 * perProcess);
+
+    // Every reported success left its own whole file, and no temporary file is left over.
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    EXPECT_EQ ((int)files.size(), 2 * perProcess);
+    int whole = 0;
+    for (const auto& f : files)
+        if (f.getFileName().startsWith ("Same") && f.hasFileExtension (".xml") && quarn::XmlInput::parseFile (f))
+            ++whole;
+    EXPECT_EQ (whole, 2 * perProcess);
+    folder.deleteRecursively();
 }
 
 } // namespace

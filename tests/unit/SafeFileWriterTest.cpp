@@ -131,6 +131,51 @@ TEST_F (SafeFileWriterTest, MovesNeverReplaceAFile)
     EXPECT_TRUE (c.exists());
 }
 
+TEST_F (SafeFileWriterTest, ANameTakenBeforeTheMoveIsNeverReplacedButTheNextFreeOneIsTaken)
+{
+    // A finder that answers with names that another writer has taken by the time of the move.
+    const auto taken = folder.getChildFile ("Pad.xml");
+    taken.replaceWithText ("theirs");
+    std::vector<juce::File> answers;
+    const auto finder = [&] (std::vector<juce::File> names)
+    {
+        return [&answers, names, next = size_t (0)]() mutable
+        {
+            answers.push_back (next < names.size() ? names[next++] : names.back());
+            return answers.back();
+        };
+    };
+    const auto free = folder.getChildFile ("Pad(2).xml");
+
+    EXPECT_EQ (SafeFileWriter::writeUnderFreeName (finder ({ taken, free }), "mine", 4), free);
+    EXPECT_EQ (answers.size(), 2u);
+    EXPECT_EQ (taken.loadFileAsString(), "theirs");
+    EXPECT_EQ (free.loadFileAsString(), "mine");
+
+    const auto source = folder.getChildFile ("Old.xml");
+    source.replaceWithText ("old");
+    const auto third = folder.getChildFile ("Pad(3).xml");
+    EXPECT_EQ (SafeFileWriter::moveToFreeName (source, finder ({ taken, free, third })), third);
+    EXPECT_EQ (third.loadFileAsString(), "old");
+    EXPECT_FALSE (source.exists());
+
+    // Refused, leaving every file as it was: a finder that has no name, one that keeps giving taken
+    // names (it is not asked without end) and one that leads out of the folder.
+    answers.clear();
+    EXPECT_EQ (SafeFileWriter::writeUnderFreeName (finder ({ taken }), "x", 1), juce::File());
+    EXPECT_LE (answers.size(), (size_t)SafeFileWriter::maxFreeNameAttempts + 1);
+    EXPECT_EQ (SafeFileWriter::writeUnderFreeName (finder ({ juce::File() }), "x", 1), juce::File());
+    const auto sub = folder.getChildFile ("sub");
+    ASSERT_TRUE (sub.createDirectory());
+    EXPECT_EQ (SafeFileWriter::writeUnderFreeName (finder ({ taken, sub.getChildFile ("Pad.xml") }), "x", 1),
+               juce::File());
+    EXPECT_EQ (SafeFileWriter::moveToFreeName (third, finder ({ free })), juce::File());
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "Pad(2).xml", "Pad(3).xml", "Pad.xml", "sub" }));
+    EXPECT_EQ (taken.loadFileAsString(), "theirs");
+    EXPECT_EQ (free.loadFileAsString(), "mine");
+    EXPECT_EQ (third.loadFileAsString(), "old");
+}
+
 TEST_F (SafeFileWriterTest, SavesCutShortFailWithoutTouchingTheOldFileOrTheSound)
 {
     auto processor = zelt::test::makePreparedProcessor();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using quarn::Sequencer;
 
 namespace
@@ -175,6 +178,48 @@ TEST_F (SequencerPresetsTest, NothingToStepThroughWhenNoFileCanBeRead)
     EXPECT_TRUE (rec.events.empty());
     EXPECT_EQ (seq().createXml()->toString(), before);
     EXPECT_TRUE (seq().isSequencerLocked());
+}
+
+TEST_F (SequencerPresetsTest, OnlySmallRegularFilesAreReadAsPresets)
+{
+    // A valid preset grown by a comment to exactly the bound loads; one byte more is refused
+    // unread. A pipe or a link to a device is not listed at all, and nothing waits on it.
+    const zelt::test::ScopedDeadline deadline (60);
+    processor.reset();
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    const auto padded = [] (int offset, juce::int64 size)
+    {
+        juce::String text = "<sequencer offset=\"" + juce::String (offset) + "\"><parameter/></sequencer><!--";
+        const auto padding = (int)(size - text.getNumBytesAsUTF8() - 3);
+        return text + juce::String::repeatedString (" ", padding) + "-->";
+    };
+    write ("1 Fits.xml", padded (1, Sequencer::maxPresetFileBytes).toRawUTF8());
+    write ("2 Over.xml", padded (2, Sequencer::maxPresetFileBytes + 1).toRawUTF8());
+    ASSERT_EQ (folder.getChildFile ("1 Fits.xml").getSize(), Sequencer::maxPresetFileBytes);
+    ASSERT_EQ (folder.getChildFile ("2 Over.xml").getSize(), Sequencer::maxPresetFileBytes + 1);
+    ASSERT_EQ (mkfifo (folder.getChildFile ("3 Pipe.xml").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ (symlink ("/dev/zero", folder.getChildFile ("4 Zero.xml").getFullPathName().toRawUTF8()), 0);
+    processor = zelt::test::makePreparedProcessor();
+
+    EXPECT_EQ (seq().getSequencerPresetNames(), (std::vector<std::string>{ "1 Fits", "2 Over" }));
+    std::vector<std::string> steps;
+    for (int i = 0; i < 3; ++i)
+    {
+        seq().loadNextSequencerPreset();
+        steps.push_back (where());
+    }
+    EXPECT_EQ (steps, (std::vector<std::string>{ "1 Fits@1", "@0", "1 Fits@1" }));
+
+    EXPECT_FALSE (seq().loadSequencerPreset ("2 Over"));
+    EXPECT_EQ (where(), "1 Fits@1");
+
+    // The desktop file is bounded alike.
+    Sequencer::getDesktopPresetFile().getParentDirectory().createDirectory();
+    Sequencer::getDesktopPresetFile().replaceWithText (padded (5, Sequencer::maxPresetFileBytes + 1));
+    EXPECT_FALSE (seq().loadSequencerPresetFromDesktop());
+    EXPECT_EQ (seq().getOffset(), 1);
 }
 
 TEST_F (SequencerPresetsTest, DesktopFileRoundTripTouchesNeitherPresetNorLock)

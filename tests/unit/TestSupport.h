@@ -7,8 +7,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace zelt::test
 {
@@ -53,5 +55,33 @@ inline std::unique_ptr<quarn::QuarnAudioProcessor> makePreparedProcessor (double
     p->prepareToPlay (sampleRate, blockSize);
     return p;
 }
+
+/** Ends the test process with a message when it is still alive after the given seconds: for
+    tests of things that must never block, so that a fault shows as a failure, not as a hang. */
+class ScopedDeadline
+{
+public:
+    explicit ScopedDeadline (unsigned int seconds)
+    {
+        struct sigaction action = {};
+        action.sa_handler = [] (int)
+        {
+            static const char message[] = "\nBlocked: the deadline of the test passed\n";
+            [[maybe_unused]] const auto written = ::write (2, message, sizeof (message) - 1);
+            _exit (1);
+        };
+        sigaction (SIGALRM, &action, &previous);
+        alarm (seconds);
+    }
+
+    ~ScopedDeadline()
+    {
+        alarm (0);
+        sigaction (SIGALRM, &previous, nullptr);
+    }
+
+private:
+    struct sigaction previous = {};
+};
 
 } // namespace zelt::test

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <climits>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using quarn::XmlInput;
 
@@ -209,6 +213,33 @@ TEST (XmlInput, FilesAreReadOnlyWhenTheyAreSmallRegularFiles)
         out << "</r>";
     }
     EXPECT_EQ (XmlInput::parseFile (big), nullptr);
+
+    // The bound is the caller's: a file of exactly that many bytes is read, one byte more is not.
+    EXPECT_EQ (XmlInput::readFile (good, 4).value_or (juce::MemoryBlock()), juce::MemoryBlock ("<r/>", 4));
+    EXPECT_FALSE (XmlInput::readFile (good, 3).has_value());
+    EXPECT_EQ (XmlInput::parseFile (good, 3), nullptr);
+
+    {
+        // Neither a pipe nor a device nor a loop of links is opened.
+        const zelt::test::ScopedDeadline deadline (30);
+        const auto pipe = folder.getChildFile ("pipe.xml");
+        ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+        const auto loop = folder.getChildFile ("loop.xml");
+        ASSERT_EQ (symlink ("loop.xml", loop.getFullPathName().toRawUTF8()), 0);
+        const auto zero = folder.getChildFile ("zero.xml");
+        ASSERT_EQ (symlink ("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+        const auto link = folder.getChildFile ("link.xml");
+        ASSERT_EQ (symlink ("good.xml", link.getFullPathName().toRawUTF8()), 0);
+
+        for (const auto& f : { pipe, loop, zero, folder })
+        {
+            EXPECT_FALSE (XmlInput::isRegularFile (f)) << f.getFileName();
+            EXPECT_FALSE (XmlInput::readFile (f).has_value()) << f.getFileName();
+        }
+
+        EXPECT_TRUE (XmlInput::isRegularFile (link));
+        EXPECT_NE (XmlInput::parseFile (link), nullptr);
+    }
 
     folder.deleteRecursively();
 }
