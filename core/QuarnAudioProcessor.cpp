@@ -2,10 +2,10 @@
 
 #include "core/HostBlock.h"
 #include "core/SafeFileWriter.h"
-#include "effects/dsp/ScopedDenormalsOff.h"
 #include "core/UserSettings.h"
 #include "core/XmlInput.h"
 #include "editor/QuarnAudioProcessorEditor.h"
+#include "effects/dsp/ScopedDenormalsOff.h"
 #include "sequencer/ParameterLane.h"
 
 #include <algorithm>
@@ -247,8 +247,12 @@ void QuarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // The first block after a (re)start takes every value as it is; gliding begins from there.
     if (valuesStartOnTarget.exchange (false))
+    {
         for (auto* m : modulationOrder)
             m->startOnTarget();
+        for (auto& effect : effects)
+            effect->startOnTarget();
+    }
 
     const auto transport = HostTransport::read (getPlayHead());
 

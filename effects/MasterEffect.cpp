@@ -139,7 +139,7 @@ bool isConstant (const float* values, int n) noexcept
     parameter buffer, `source`: while that buffer holds one value over the block the mapping runs once, and
     while the smoother also rests on the mapped value the block is that value throughout, which is what
     the smoother would give: then the smoother's state is settled on it and the result is true (the block
-    needs no smoothing). */
+    needs no smoothing). A smoother that starts on its target counts as resting on it. */
 template <typename Map>
 bool mapParameter (std::vector<float>& work, OnePoleSmoother& smoother, int n, Map&& map, const float* source) noexcept
 {
@@ -148,9 +148,11 @@ bool mapParameter (std::vector<float>& work, OnePoleSmoother& smoother, int n, M
     {
         const float value = map (0);
         std::fill (w, w + n, value);
-        if (value == smoother.state && std::isfinite (value) && smoother.coefficient > 0.0f)
+        if ((value == smoother.state || smoother.startsOnTarget) && std::isfinite (value) &&
+            smoother.coefficient > 0.0f)
         {
             smoother.state = value;
+            smoother.startsOnTarget = false;
             return true;
         }
         return false;
@@ -430,12 +432,16 @@ void MasterEffect::setType (int newType)
         std::swap (dsp, fresh);
         updateParameterRanges();
 
-        // The smoothers restart from the raw parameter values and glide to the new type's mapping.
+        // The smoothers restart from the raw parameter values and glide to the new type's mapping, unless
+        // the processor's first block after a (re)start is still to come: then that block starts them on it.
         smoother1.state = param1->getParameter().get();
         smoother2.state = param2->getParameter().get();
         smoother3.state = param3->getParameter().get();
         for (auto* s : { &smoother1, &smoother2, &smoother3 })
+        {
             s->prepare ((float)rate);
+            s->startsOnTarget = false;
+        }
 
         setTypeForSlotFilters (t);
     }
@@ -483,6 +489,12 @@ void MasterEffect::prepare (double newSampleRate)
 
     for (auto* s : { &smoother1, &smoother2, &smoother3 })
         s->prepare ((float)sampleRate);
+}
+
+void MasterEffect::startOnTarget() noexcept
+{
+    for (auto* s : { &smoother1, &smoother2, &smoother3 })
+        s->startsOnTarget = true;
 }
 
 bool MasterEffect::isEffectReady() const noexcept { return dsp != nullptr && dsp->prepared; }

@@ -62,6 +62,11 @@ public:
         not positive the DSP object stays unprepared and the slot passes audio through. */
     void prepare (double sampleRate);
 
+    /** Audio thread (or while no block runs): the slot's next block starts its parameter glides on the
+        values the type maps the parameters to, instead of gliding there from where they are. A type
+        chosen afterwards glides again. */
+    void startOnTarget() noexcept;
+
     /** Audio thread: processes numSamples samples of both channels in place. Samples beyond the prepared
         block size are left unchanged. */
     void process (float* left, float* right, int numSamples) noexcept;

@@ -16,6 +16,8 @@ struct OnePoleSmoother
     float coefficient = 0.0f;
     float state = 0.0f;
     float sampleRate = 44100.0f;
+    /** The next block (or step) starts on its first input instead of gliding there from the state. */
+    bool startsOnTarget = false;
 
     /** The coefficient of a glide with a time constant of 1 / (8 pi) s (about 40 ms) at any rate;
         1 (no glide) for a rate that is not positive. */
@@ -38,6 +40,12 @@ struct OnePoleSmoother
     void process (const float* input, float* output, int numSamples) noexcept
     {
         float s = state;
+        if (startsOnTarget && numSamples > 0)
+        {
+            s = input[0];
+            startsOnTarget = false;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             s = step (s, input[i]);
@@ -58,7 +66,11 @@ struct OnePoleSmoother
     {
         std::array<float, count> s;
         for (size_t k = 0; k < count; ++k)
-            s[k] = smoothers[k]->state;
+        {
+            auto& smoother = *smoothers[k];
+            s[k] = smoother.startsOnTarget && numSamples > 0 ? buffers[k][0] : smoother.state;
+            smoother.startsOnTarget = smoother.startsOnTarget && numSamples <= 0;
+        }
 
         for (int i = 0; i < numSamples; ++i)
             for (size_t k = 0; k < count; ++k)
@@ -74,7 +86,8 @@ struct OnePoleSmoother
     /** One step towards target; returns the new state. */
     float next (float target) noexcept
     {
-        state = step (state, target);
+        state = startsOnTarget ? target : step (state, target);
+        startsOnTarget = false;
         return state;
     }
 

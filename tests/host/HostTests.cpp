@@ -1098,8 +1098,10 @@ TEST_P (HostTest, ValuesSetBeforeTheFirstBlockApplyFromItsFirstSample)
     juce::AudioBuffer<float> input (2, length);
     fillSides (input, rate);
 
-    // A fresh instance, prepared, set as the values say, and rendered in blocks of blockSize.
-    auto renderFresh = [&] (int blockSize, const std::map<juce::String, float>& values, int slotType)
+    // A fresh instance, prepared, set as the values say, and rendered in blocks of blockSize; with settle, only
+    // after a second of the input has run through it, so that every glide has arrived.
+    auto renderFresh =
+        [&] (int blockSize, const std::map<juce::String, float>& values, int slotType, bool settle = false)
     {
         juce::AudioBuffer<float> output (input);
         auto p = load (rate, blockSize);
@@ -1112,6 +1114,12 @@ TEST_P (HostTest, ValuesSetBeforeTheFirstBlockApplyFromItsFirstSample)
             findParameter (*p, name)->setValueNotifyingHost (value);
 
         juce::AudioBuffer<float> block (2, blockSize);
+        for (int start = 0; settle && start < (int)rate; start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, 0, blockSize);
+            render (*p, block);
+        }
         for (int start = 0; start < length; start += blockSize)
         {
             for (int ch = 0; ch < 2; ++ch)
@@ -1150,6 +1158,10 @@ TEST_P (HostTest, ValuesSetBeforeTheFirstBlockApplyFromItsFirstSample)
     const auto whole = renderFresh (length, moved, distortionType);
     EXPECT_LE (largestDifference (whole, renderFresh (512, moved, distortionType)), 1.0e-6f);
     EXPECT_GT (largestDifference (whole, input), 0.05f); // the values did change the sound
+
+    // The slot's own glides (the distortion's drive) start on their values too: the stateless distortion gives
+    // from the first block what it gives once everything has settled.
+    EXPECT_LE (largestDifference (whole, renderFresh (length, moved, distortionType, true)), 1.0e-6f);
 }
 
 // A gain lane "1 1 0 0 ..." while the host starts playing at the start of the song, inside a step and on a step

@@ -252,6 +252,58 @@ TEST_F (SlotTest, MappedParameterGlidesFromItsRawValueAfterATypeChange)
     }
 }
 
+TEST (SlotGlides, FirstBlockAfterAStartBeginsOnTheMappedValueAndLaterChangesGlide)
+{
+    // CHORUS rate: p2 0.2 maps to 0.995 Hz, p2 0.5 to 2.48 Hz; a type change glides from the raw 0.5.
+    enum Start
+    {
+        fresh,
+        prepared,
+        reset,
+        running
+    };
+    const struct
+    {
+        Start start;
+        bool chooseType, onTarget;
+    } cases[] = { { fresh, true, true },  { prepared, true, true }, { reset, true, true },
+                  { reset, false, true }, { running, true, false }, { running, false, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "start " << c.start << ", type chosen " << c.chooseType);
+        auto processor = zelt::test::makePreparedProcessor (rate, blockSize);
+        auto& chorusSlot = processor->getEffect (0);
+        auto& rate2 = *processor->slotParameters[0].param2;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        if (c.start != fresh)
+        {
+            chorusSlot.setType (chorus);
+            rate2 = 0.2f;
+            for (int b = 0; b < 100; ++b)
+                processor->processBlock (buffer, midi);
+            ASSERT_EQ (chorusSlot.getMappedParameter (2)[blockSize - 1], 4.95f * 0.2f + 0.005f);
+        }
+
+        rate2 = 0.5f;
+        if (c.start == prepared)
+            processor->prepareToPlay (rate, blockSize);
+        if (c.start == reset)
+            processor->reset();
+        if (c.chooseType)
+            chorusSlot.setType (chorus);
+        processor->processBlock (buffer, midi);
+
+        const float first = chorusSlot.getMappedParameter (2)[0];
+        if (c.onTarget)
+            EXPECT_FLOAT_EQ (first, 2.48f);
+        else
+            EXPECT_LT (first, 1.0f);
+    }
+}
+
 // Its listener tries the lock from another thread.
 using SlotTypeThreads = SlotTest;
 
