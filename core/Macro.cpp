@@ -100,14 +100,35 @@ void Macro::loadFromXml (const juce::XmlElement& element)
 {
     clearDestinations();
 
+    // Words are taken one at a time, so that a long text is neither split nor copied.
+    int wordsRead = 0;
+    const auto isBlank = [] (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+
     for (auto* child : element.getChildIterator())
     {
-        juce::StringArray words;
-        words.addTokens (child->isTextElement() ? child->getText() : child->getAllSubText(), " \t\r\n", "");
-        words.removeEmptyStrings();
+        if (wordsRead == maxStoredWords)
+            break;
 
-        for (auto& word : words)
-            addDestination (word);
+        const auto text = child->isTextElement() ? child->getText() : child->getAllSubText();
+
+        for (auto p = text.getCharPointer(); wordsRead < maxStoredWords;)
+        {
+            while (isBlank (*p))
+                ++p;
+            if (p.isEmpty())
+                break;
+
+            auto wordEnd = p;
+            int length = 0;
+            for (; !wordEnd.isEmpty() && !isBlank (*wordEnd); ++length)
+                ++wordEnd;
+
+            // A word longer than any parameter ID names none.
+            if (length <= maxStoredWordLength)
+                addDestination (juce::String (p, wordEnd));
+            ++wordsRead;
+            p = wordEnd;
+        }
     }
 }
 

@@ -56,7 +56,12 @@ public:
         destinationFilter = std::move (filter);
     }
 
+    /** Reads the destination IDs of the element's text: at most maxStoredWords
+        words are read (a list holds each of the 33 modulatable parameters at
+        most once), the rest is passed over unread. */
     void loadFromXml (const juce::XmlElement& element);
+    static constexpr int maxStoredWords = 64;
+    static constexpr int maxStoredWordLength = 64;
 
     int getIndex() const noexcept { return index; }
     const std::vector<Destination>& getDestinations() const noexcept { return destinations; }

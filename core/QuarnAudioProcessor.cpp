@@ -7,6 +7,7 @@
 #include "editor/QuarnAudioProcessorEditor.h"
 #include "effects/dsp/ScopedDenormalsOff.h"
 #include "sequencer/ParameterLane.h"
+#include "sequencer/PresetNames.h"
 
 #include <algorithm>
 #include <iterator>
@@ -537,6 +538,7 @@ void QuarnAudioProcessor::setMacroLabel (int index, juce::String label)
     if (index < 0 || index >= numMacros)
         return;
 
+    label = label.substring (0, maxMacroLabelLength);
     macroLabels[(size_t)index] = label;
     notifyListeners ([index, label] (ProcessorListener& l) { l.macroLabelChanged (index, label); });
 }
@@ -751,8 +753,8 @@ void QuarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes
                 return;
 
             // The names are only looked up among the scanned banks, never used as a path.
-            const auto bankName = root->getStringAttribute ("bank-name").toStdString();
-            const auto presetName = root->getStringAttribute ("preset-name").toStdString();
+            const auto bankName = boundStoredName (root->getStringAttribute ("bank-name")).toStdString();
+            const auto presetName = boundStoredName (root->getStringAttribute ("preset-name")).toStdString();
 
             // Two empty names only clear the selection; they do not reset anything.
             presetRegistry.selectPreset (bankName, presetName);

@@ -113,6 +113,9 @@ public:
     void setSequencerVisible (bool visible);
     bool isSequencerVisible() const noexcept { return sequencerVisible.load(); }
 
+    /** The longest macro label, in characters: more than the label under a
+        knob can show. A longer one, typed or read from a state or preset, is cut. */
+    static constexpr int maxMacroLabelLength = 64;
     void setMacroLabel (int index, juce::String label);
     juce::String getMacroLabel (int index) const;
 

@@ -5,7 +5,10 @@
 #include "core/XmlInput.h"
 
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace quarn
 {
@@ -14,15 +17,80 @@ namespace
 constexpr const char* rootTag = "PROPERTIES";
 constexpr const char* valueTag = "VALUE";
 
-/** The key-value pairs of a settings file; nothing when it is missing or not one. */
-juce::StringPairArray readFile (const juce::File& file)
+bool isKnownKey (const juce::String& key)
 {
-    juce::StringPairArray values (true);
+    for (const auto* known : { UserSettings::guiScaleKey, UserSettings::updateMacrosKey,
+                               UserSettings::defaultLaneIsRampKey, UserSettings::clickStepNumberMutesKey })
+        if (key.equalsIgnoreCase (known))
+            return true;
+    return false;
+}
+
+/** The key-value pairs of one settings file, in the file's order, keys
+    matched without regard to case. Holds the known keys and at most
+    maxOtherKeys others, so that finding a key takes the same short time
+    whatever the file held. */
+class Values
+{
+public:
+    /** The stored value of a key; null when the key is not held. */
+    const juce::String* find (const juce::String& key) const
+    {
+        const auto it = positions.find (key.toLowerCase());
+        return it == positions.end() ? nullptr : &entries[it->second].second;
+    }
+
+    /** Replaces a held key's value, else adds the key when it is known or
+        there is room for it. */
+    void set (const juce::String& key, const juce::String& value)
+    {
+        const auto lowerCaseKey = key.toLowerCase();
+
+        if (const auto it = positions.find (lowerCaseKey); it != positions.end())
+        {
+            entries[it->second].second = value;
+            return;
+        }
+
+        if (!isKnownKey (key))
+        {
+            if (otherKeys == UserSettings::maxOtherKeys)
+                return;
+            ++otherKeys;
+        }
+
+        positions.emplace (lowerCaseKey, entries.size());
+        entries.emplace_back (key, value);
+    }
+
+    void clear()
+    {
+        entries.clear();
+        positions.clear();
+        otherKeys = 0;
+    }
+
+    const std::vector<std::pair<juce::String, juce::String>>& getEntries() const noexcept { return entries; }
+
+private:
+    std::vector<std::pair<juce::String, juce::String>> entries;
+    std::map<juce::String, size_t> positions; // lower-case key -> index into entries
+    size_t otherKeys = 0;
+};
+
+/** The key-value pairs of a settings file; nothing when it is missing or not
+    one. A later value of a key replaces an earlier one; a key name longer
+    than maxKeyLength is passed over and a value longer than maxValueLength
+    is cut to it. Takes time in proportion to the file's size. */
+Values readFile (const juce::File& file)
+{
+    Values values;
 
     if (const auto document = XmlInput::parseFile (file); document != nullptr && document->hasTagName (rootTag))
         for (auto* element : document->getChildWithTagNameIterator (valueTag))
-            if (const auto name = element->getStringAttribute ("name"); name.isNotEmpty())
-                values.set (name, element->getStringAttribute ("val"));
+            if (const auto& name = element->getStringAttribute ("name");
+                name.isNotEmpty() && name.length() <= UserSettings::maxKeyLength)
+                values.set (name, element->getStringAttribute ("val").substring (0, UserSettings::maxValueLength));
 
     return values;
 }
@@ -33,7 +101,7 @@ struct Store
     std::mutex lock;
     bool loaded = false;
     bool unsaved = false; // the last write failed: the next change writes everything again
-    juce::StringPairArray user{ true }, common{ true };
+    Values user, common;
 
     void load()
     {
@@ -49,11 +117,11 @@ struct Store
     {
         juce::XmlElement document (rootTag);
 
-        for (int i = 0; i < user.size(); ++i)
+        for (const auto& [key, value] : user.getEntries())
         {
             auto* element = document.createNewChildElement (valueTag);
-            element->setAttribute ("name", user.getAllKeys()[i]);
-            element->setAttribute ("val", user.getAllValues()[i]);
+            element->setAttribute ("name", key);
+            element->setAttribute ("val", value);
         }
 
         const auto file = UserSettings::getUserFile();
@@ -99,10 +167,11 @@ juce::String UserSettings::getValue (const char* key)
     const std::lock_guard<std::mutex> guard (s.lock);
     s.load();
 
-    if (s.user.containsKey (key))
-        return s.user[key];
+    if (const auto* value = s.user.find (key))
+        return *value;
 
-    return s.common[key];
+    const auto* value = s.common.find (key);
+    return value != nullptr ? *value : juce::String();
 }
 
 bool UserSettings::setValue (const char* key, const juce::String& value)
@@ -112,7 +181,7 @@ bool UserSettings::setValue (const char* key, const juce::String& value)
     s.load();
 
     // Only a real change writes the file.
-    if (!s.unsaved && s.user.containsKey (key) && s.user[key] == value)
+    if (const auto* stored = s.user.find (key); !s.unsaved && stored != nullptr && *stored == value)
         return true;
 
     s.user.set (key, value);
@@ -121,11 +190,14 @@ bool UserSettings::setValue (const char* key, const juce::String& value)
 
 float UserSettings::getGuiScale()
 {
-    const auto scale = (float) XmlInput::toFiniteNumber (getValue (guiScaleKey)).value_or (1.0);
+    const auto scale = (float)XmlInput::toFiniteNumber (getValue (guiScaleKey)).value_or (1.0);
     return sanitisedGuiScale (scale);
 }
 
-bool UserSettings::setGuiScale (float scale) { return setValue (guiScaleKey, juce::String (sanitisedGuiScale (scale))); }
+bool UserSettings::setGuiScale (float scale)
+{
+    return setValue (guiScaleKey, juce::String (sanitisedGuiScale (scale)));
+}
 
 float UserSettings::sanitisedGuiScale (float scale) noexcept
 {

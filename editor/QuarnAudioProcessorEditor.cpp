@@ -185,6 +185,7 @@ QuarnAudioProcessorEditor::QuarnAudioProcessorEditor (QuarnAudioProcessor& p)
             {
                 editor->setJustification (juce::Justification::centred);
                 editor->setColour (juce::TextEditor::highlightColourId, juce::Colours::transparentBlack);
+                editor->setInputRestrictions (QuarnAudioProcessor::maxMacroLabelLength);
             }
         };
         addAndMakeVisible (*label);

@@ -156,6 +156,13 @@ juce::String makeSafeFileName (const juce::String& text, NameKind kind)
     return s;
 }
 
+juce::String boundStoredName (const juce::String& text)
+{
+    // Whatever the file system, a name holds at most maxFileNameBytes code units, and so at most that many
+    // characters.
+    return text.substring (0, (int)maxFileNameBytes + 1);
+}
+
 bool isDirectChildOf (const juce::File& file, const juce::File& folder)
 {
     const auto name = file.getFileName();

@@ -56,6 +56,11 @@ static_assert (maxSafeNameBytes + 8 + 4 <= maxFileNameBytes);
     when a bank name has nothing usable left. */
 juce::String makeSafeFileName (const juce::String& text, NameKind kind);
 
+/** A bank or preset name read from a stored state, cut to one character more
+    than any file or folder name can hold: a name that a bank or preset on disk
+    can have is kept whole, and a longer text, cut, still names none of them. */
+juce::String boundStoredName (const juce::String& text);
+
 /** True when file is a direct child of folder (and folder is a real path). */
 bool isDirectChildOf (const juce::File& file, const juce::File& folder);
 

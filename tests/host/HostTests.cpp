@@ -1235,6 +1235,94 @@ TEST_P (HostTest, ALanePlaysItsStepFromTheFirstSampleOfPlayback)
         }
 }
 
+//==============================================================================
+// The GUI scale chosen in the plug-in's own window sizes the host's window.
+
+/** The editor's 100 % size (wide layout) and where its scale box lies in it. */
+constexpr int editorWidth = 913, editorHeight = 346;
+const juce::Rectangle<int> scaleBoxBounds (660, 24, 34, 13);
+/** The scale box's items, in order. */
+constexpr float guiScales[] = { 0.5f, 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f, 1.75f, 2.0f };
+
+juce::File userSettingsFile()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("ZELT_DATA_ROOT", {}))
+        .getChildFile ("user/Tolvane/Zelt/Zelt.xml");
+}
+
+/** The scale the editor last stored in the user's settings file; 1 when none is. */
+float storedGuiScale()
+{
+    if (const auto xml = juce::parseXML (userSettingsFile()))
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == "gui-scale")
+                return (float)value->getDoubleAttribute ("val", 1.0);
+    return 1.0f;
+}
+
+TEST_P (HostTest, ChoosingEachGuiScaleSizesTheHostWindowToTheEditor)
+{
+    zelt::test::ignoreXErrors();
+    zelt::test::FakePointer pointer;
+    if (!pointer.available())
+        GTEST_SKIP() << "no XTEST: the scale box cannot be clicked";
+
+    // The editor opens at 100 %.
+    userSettingsFile().deleteFile();
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (40, 40);
+    window->addToDesktop (0);
+    window->setVisible (true);
+
+    // The window reaches the editor's size at that scale (give or take the
+    // rounding to whole pixels) and keeps it.
+    const auto settlesAtSizeOf = [&] (float s)
+    {
+        const auto hasSize = [&]
+        {
+            return std::abs (window->getWidth() - editorWidth * s) <= 1.0f &&
+                   std::abs (window->getHeight() - editorHeight * s) <= 1.0f;
+        };
+        if (!zelt::test::runMessageLoopUntil (hasSize))
+            return false;
+        zelt::test::pumpMessages (300);
+        return hasSize();
+    };
+    float scale = 1.0f;
+    ASSERT_TRUE (settlesAtSizeOf (scale)) << window->getWidth() << " x " << window->getHeight();
+
+    // Each scale as a user chooses it: a click opens the box's list on the
+    // current item, the arrow keys walk to the wanted one, Return takes it.
+    // 200 % comes last: the scale box then lies beyond the test screen's edge.
+    size_t current = 3;
+    for (size_t i : { 2, 0, 1, 3, 4, 5, 6, 7, 8 })
+    {
+        const auto expected = guiScales[i];
+        SCOPED_TRACE ("GUI scale " + std::to_string (expected));
+        const auto box =
+            window->getScreenBounds().getPosition() + (scaleBoxBounds.getCentre().toFloat() * scale).roundToInt();
+        pointer.click (box.x, box.y);
+        zelt::test::pumpMessages (300);
+        for (; current < i; ++current)
+            pointer.typeKey (0xff54);
+        for (; current > i; --current)
+            pointer.typeKey (0xff52);
+        zelt::test::pumpMessages (100);
+        pointer.typeKey (0xff0d);
+
+        ASSERT_TRUE (zelt::test::runMessageLoopUntil ([&] { return std::abs (storedGuiScale() - expected) < 1.0e-4f; }))
+            << storedGuiScale();
+        scale = expected;
+        EXPECT_TRUE (settlesAtSizeOf (scale)) << window->getWidth() << " x " << window->getHeight();
+    }
+
+    window.reset();
+    zelt::test::pumpMessages (100);
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, HostTest, ::testing::Values (Module{ "VST3", true }, Module{ "VST2", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 INSTANTIATE_TEST_SUITE_P (Modules, Vst3LaneTest, ::testing::Values (Module{ "VST3", true }),

@@ -132,6 +132,22 @@ TEST (Macro, ReadsItsElement)
     EXPECT_TRUE (macro.getDestinations().empty());
 }
 
+TEST (Macro, ReadsOnlyTheFirstWordsOfALongText)
+{
+    // Only the first maxStoredWords words count, and a word longer than any ID
+    // is one of them: what follows is not read.
+    QuarnAudioProcessor p;
+    auto& macro = *p.getMacro ("knob1");
+    const auto junk = juce::String::repeatedString ("bogus ", Macro::maxStoredWords - 3);
+    const auto longWord = juce::String::repeatedString ("gain-out", 1 << 16);
+
+    juce::XmlElement element ("macro1");
+    element.addTextElement ("gain-in " + longWord + " " + junk + "effect1-param2 dry-wet " +
+                            juce::String::repeatedString ("knob2 ", 1 << 18));
+    macro.loadFromXml (element);
+    EXPECT_EQ (destinationIDs (macro), std::vector<juce::String> ({ "gain-in", "effect1-param2" }));
+}
+
 TEST (Macro, CopyReplacesTheDestinationAndTheLaterMacroWins)
 {
     auto p = zelt::test::makePreparedProcessor (48000.0, 64);

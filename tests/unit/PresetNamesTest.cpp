@@ -233,3 +233,11 @@ TEST (PresetNames, BankNamesAreRefusedWhenNothingUsableIsLeft)
 }
 
 } // namespace
+
+TEST (PresetNames, ABoundedStoredNameKeepsEveryNameAFileCanHave)
+{
+    const auto longest = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 255);
+    EXPECT_EQ (quarn::boundStoredName (longest), longest);
+    EXPECT_EQ (quarn::boundStoredName (longest + "abc"), longest + "a");
+    EXPECT_EQ (quarn::boundStoredName ("Deep Space"), "Deep Space");
+}

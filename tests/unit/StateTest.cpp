@@ -390,6 +390,32 @@ TEST (State, AHugeLaneTextRestoresWithinBoundedMemory)
     EXPECT_EQ (restored.getSequencer().getLane (2).getStepValue (31), 0.5f);
 }
 
+TEST (State, LongTextsAreCut)
+{
+    // A 4 MB label keeps its first 64 characters; bank and preset names longer
+    // than any file name name no preset, as before, without being kept whole.
+    const auto label = umlautLabel() + juce::String::repeatedString ("x", 4 << 20);
+    const auto longName = juce::String::repeatedString ("B", 4 << 20);
+    QuarnAudioProcessor p;
+    p.getPresetRegistry().selectPreset ("Bank", "Preset");
+
+    restore (p, editedState (p,
+                             [&] (juce::XmlElement& root)
+                             {
+                                 root.setAttribute ("label3", label);
+                                 root.setAttribute ("bank-name", longName);
+                                 root.setAttribute ("preset-name", longName);
+                             }));
+
+    EXPECT_EQ (p.getMacroLabel (2), label.substring (0, QuarnAudioProcessor::maxMacroLabelLength));
+    EXPECT_EQ (p.getMacroLabel (2).length(), 64);
+    EXPECT_EQ (p.getPresetRegistry().getCurrentBankName(), "");
+
+    // What the editor types goes through the same setter.
+    p.setMacroLabel (0, juce::String::repeatedString ("y", 100));
+    EXPECT_EQ (p.getMacroLabel (0).length(), 64);
+}
+
 TEST (State, EmptyPresetNamesClearTheSelectionWithoutAReset)
 {
     QuarnAudioProcessor p;
@@ -521,6 +547,22 @@ TEST_F (PresetFiles, SavedPresetLoadsIntoAFreshInstanceWithoutTheHostFlags)
     EXPECT_TRUE (loaded.loadPreset (file));
     EXPECT_EQ (documentOf (loaded), documentOf (source));
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "Deep Space.xml" }));
+}
+
+TEST_F (PresetFiles, ALongLabelInAPresetIsCut)
+{
+    QuarnAudioProcessor source;
+    const auto file = folder.getChildFile ("Long.xml");
+    ASSERT_TRUE (source.savePreset (file));
+    auto document = juce::parseXML (file);
+    ASSERT_NE (document, nullptr);
+    const auto label = juce::String::repeatedString ("L", 4 << 20);
+    document->setAttribute ("label6", label);
+    ASSERT_TRUE (document->writeTo (file));
+
+    QuarnAudioProcessor loaded;
+    EXPECT_TRUE (loaded.loadPreset (file));
+    EXPECT_EQ (loaded.getMacroLabel (5), label.substring (0, QuarnAudioProcessor::maxMacroLabelLength));
 }
 
 TEST_F (PresetFiles, AFailedSaveLeavesTheFolderAsItWas)

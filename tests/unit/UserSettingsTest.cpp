@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -154,6 +155,56 @@ TEST_F (SettingsFixture, DeeplyNestedFilesGiveTheDefaultsAndEveryInstanceConstru
         EXPECT_TRUE (p.getClickStepNumberMutesStep());
         EXPECT_EQ (UserSettings::getGuiScale(), 1.0f);
     }
+}
+
+TEST_F (SettingsFixture, AFileOfManyKeysKeepsTheKnownOnesAndABoundedNumberOfOthers)
+{
+    // 80,000 distinct keys with the known ones last: they are still read; of
+    // the others only the first maxOtherKeys are kept and written back. A store
+    // that held them all took minutes to fill.
+    constexpr int keys = 80000;
+    std::string text ("<PROPERTIES>"); // a juce::String would copy itself on every append
+    for (int i = 0; i < keys; ++i)
+        text += "<VALUE name=\"key-" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>";
+    text += "<VALUE name=\"GUI-SCALE\" val=\"1.5\"/><VALUE name=\"click-step-number-mutes-step\" val=\"0\"/>"
+            "</PROPERTIES>";
+    writeFile (UserSettings::getUserFile(), juce::String (text));
+
+    EXPECT_EQ (UserSettings::getGuiScale(), 1.5f);
+    EXPECT_FALSE (UserSettings::getClickStepNumberMutesStep());
+
+    ASSERT_TRUE (UserSettings::setDefaultParamLaneIsRamp (true));
+    const auto written = XmlInput::parseFile (UserSettings::getUserFile());
+    ASSERT_NE (written, nullptr);
+    juce::StringArray names;
+    for (auto* value : written->getChildWithTagNameIterator ("VALUE"))
+        names.add (value->getStringAttribute ("name"));
+
+    ASSERT_EQ (names.size(), (int)UserSettings::maxOtherKeys + 3);
+    for (int i = 0; i < (int)UserSettings::maxOtherKeys; ++i)
+        EXPECT_EQ (names[i], "key-" + juce::String (i));
+    EXPECT_TRUE (names.contains ("GUI-SCALE"));
+    EXPECT_EQ (names[names.size() - 1], UserSettings::defaultLaneIsRampKey);
+}
+
+TEST_F (SettingsFixture, OverlongKeysAreIgnoredAndOverlongValuesCut)
+{
+    const auto longText = juce::String::repeatedString ("7", 1 << 20);
+    writeFile (UserSettings::getUserFile(), "<PROPERTIES><VALUE name=\"" +
+                                                juce::String::repeatedString ("k", UserSettings::maxKeyLength + 1) +
+                                                "\" val=\"1\"/><VALUE name=\"long\" val=\"" + longText + "\"/>" +
+                                                "<VALUE name=\"gui-scale\" val=\"0.75" +
+                                                juce::String::repeatedString (" ", 1 << 20) + "\"/></PROPERTIES>");
+
+    EXPECT_EQ (UserSettings::getGuiScale(), 0.75f);
+    ASSERT_TRUE (UserSettings::setUpdateMacrosWithStepValues (false));
+    const auto written = XmlInput::parseFile (UserSettings::getUserFile());
+    ASSERT_NE (written, nullptr);
+    ASSERT_EQ (written->getNumChildElements(), 3);
+    EXPECT_EQ (written->getChildElement (0)->getStringAttribute ("name"), "long");
+    EXPECT_EQ (written->getChildElement (0)->getStringAttribute ("val"),
+               longText.substring (0, UserSettings::maxValueLength));
+    EXPECT_EQ (written->getChildElement (1)->getStringAttribute ("val").length(), UserSettings::maxValueLength);
 }
 
 TEST (SettingsThreads, InstancesComeAndGoOnFourThreadsAtOnce)
