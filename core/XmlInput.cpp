@@ -618,4 +618,17 @@ int XmlInput::getInt (const juce::XmlElement& element, juce::StringRef attribute
     return toInt (element.getStringAttribute (attribute)).value_or (defaultValue);
 }
 
+void XmlInput::getFlags (const juce::XmlElement& element, juce::StringRef attribute, bool* flags, int numFlags)
+{
+    const auto text = element.getStringAttribute (attribute); // shared, not copied
+    auto c = text.getCharPointer();
+
+    for (int i = 0; i < numFlags; ++i)
+    {
+        flags[i] = !c.isEmpty() && *c == '1';
+        if (!c.isEmpty())
+            ++c;
+    }
+}
+
 } // namespace quarn

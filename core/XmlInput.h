@@ -66,6 +66,11 @@ public:
 
     /** The attribute as an integer; defaultValue when it is missing or not an integer. */
     static int getInt (const juce::XmlElement& element, juce::StringRef attribute, int defaultValue);
+
+    /** Whether the attribute's character at each of the first numFlags places is '1': a
+        missing attribute or a short text gives false for the rest. Whatever follows is
+        not read, however long the text is. */
+    static void getFlags (const juce::XmlElement& element, juce::StringRef attribute, bool* flags, int numFlags);
 };
 
 } // namespace quarn

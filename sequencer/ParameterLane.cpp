@@ -248,9 +248,10 @@ void ParameterLane::loadFromXml (const juce::XmlElement& element)
     if (element.hasAttribute ("destination"))
         setDestination (sequencer.getProcessor().findModulationParameter (element.getStringAttribute ("destination")));
 
-    const auto mutes = element.getStringAttribute ("mutes");
+    bool mutes[numSteps];
+    XmlInput::getFlags (element, "mutes", mutes, numSteps);
     for (int step = 0; step < numSteps; ++step)
-        setStepMute (step, step < mutes.length() && mutes[step] == '1');
+        setStepMute (step, mutes[step]);
 
     // Only the values kept are read, however long the text is.
     const auto values = leadingWords (element, (size_t)numSteps);

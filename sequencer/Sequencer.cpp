@@ -497,9 +497,10 @@ void Sequencer::loadFromXml (const juce::XmlElement& element)
     setOffset (newOffset);
     setLength (juce::jlimit (1, numSteps - newOffset, XmlInput::getInt (element, "length", numSteps)));
 
-    const auto mutes = element.getStringAttribute ("mutes");
+    bool mutes[numSteps];
+    XmlInput::getFlags (element, "mutes", mutes, numSteps);
     for (int step = 0; step < numSteps; ++step)
-        setStepMute (step, step < mutes.length() && mutes[step] == '1');
+        setStepMute (step, mutes[step]);
 }
 
 //==============================================================================

@@ -191,6 +191,34 @@ TEST (XmlInput, NumbersArePlainDecimalText)
     EXPECT_EQ (XmlInput::getInt (*element, "c", 9), 9);
 }
 
+TEST (XmlInput, FlagsAreReadOnlyAsFarAsTheyAreKept)
+{
+    const juce::String huge = "01" + juce::String::repeatedString ("1", 8 << 20);
+    const std::vector<std::pair<juce::String, std::vector<bool>>> cases = {
+        { "", { false, false, false, false } },
+        { "1", { true, false, false, false } },
+        { "0110", { false, true, true, false } },
+        { "1x1 1", { true, false, true, false } },
+        { "101", { true, false, true, false } },
+        { huge, { false, true, true, true } },
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        juce::XmlElement element ("lane");
+        element.setAttribute ("mutes", text);
+        bool flags[4] = { true, true, true, true };
+        XmlInput::getFlags (element, "mutes", flags, 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (flags[i], expected[(size_t)i]) << text.substring (0, 8) << " at " << i;
+    }
+
+    // A missing attribute: nothing set.
+    juce::XmlElement element ("lane");
+    bool flags[2] = { true, true };
+    XmlInput::getFlags (element, "mutes", flags, 2);
+    EXPECT_FALSE (flags[0] || flags[1]);
+}
+
 TEST (XmlInput, FilesAreReadOnlyWhenTheyAreSmallRegularFiles)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
