@@ -1,6 +1,7 @@
 #include "core/Macro.h"
 
 #include "core/ModulationParameter.h"
+#include "core/NumberText.h"
 #include "core/QuarnAudioProcessor.h"
 
 #include <algorithm>
@@ -100,36 +101,9 @@ void Macro::loadFromXml (const juce::XmlElement& element)
 {
     clearDestinations();
 
-    // Words are taken one at a time, so that a long text is neither split nor copied.
-    int wordsRead = 0;
-    const auto isBlank = [] (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-
-    for (auto* child : element.getChildIterator())
-    {
-        if (wordsRead == maxStoredWords)
-            break;
-
-        const auto text = child->isTextElement() ? child->getText() : child->getAllSubText();
-
-        for (auto p = text.getCharPointer(); wordsRead < maxStoredWords;)
-        {
-            while (isBlank (*p))
-                ++p;
-            if (p.isEmpty())
-                break;
-
-            auto wordEnd = p;
-            int length = 0;
-            for (; !wordEnd.isEmpty() && !isBlank (*wordEnd); ++length)
-                ++wordEnd;
-
-            // A word longer than any parameter ID names none.
-            if (length <= maxStoredWordLength)
-                addDestination (juce::String (p, wordEnd));
-            ++wordsRead;
-            p = wordEnd;
-        }
-    }
+    // Only the words kept are read, however long the text is; a word longer than any ID names none.
+    for (const auto& word : leadingWords (element, (size_t)maxStoredWords))
+        addDestination (juce::String::fromUTF8 (word.data(), (int)word.size()));
 }
 
 } // namespace quarn

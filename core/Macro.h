@@ -61,7 +61,6 @@ public:
         most once), the rest is passed over unread. */
     void loadFromXml (const juce::XmlElement& element);
     static constexpr int maxStoredWords = 64;
-    static constexpr int maxStoredWordLength = 64;
 
     int getIndex() const noexcept { return index; }
     const std::vector<Destination>& getDestinations() const noexcept { return destinations; }
