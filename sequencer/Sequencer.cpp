@@ -320,7 +320,10 @@ void Sequencer::removeLane (ParameterLane& lane)
     {
         // Views on the message thread may still be showing the lane: it stays
         // alive, out of the sequence, until its removal has been announced there.
+        // It hears no more from the processor from now on: the processor may be
+        // telling its listeners on this thread while the lane goes on the other.
         auto* raw = removed.get();
+        processor.removeProcessorListener (raw);
         {
             const juce::ScopedLock lock (processor.getCallbackLock());
             retiredLanes.push_back (std::move (removed));
