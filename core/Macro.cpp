@@ -15,16 +15,6 @@ Macro::Macro (QuarnAudioProcessor& o, int i) : owner (o), index (i)
     destinations.reserve (64);
 }
 
-template <typename Callback>
-void Macro::notifyListeners (Callback&& callback)
-{
-    // A listener may leave the set while being told: walk a copy and skip the ones that left.
-    const auto copy = listeners;
-    for (auto* l : copy)
-        if (listeners.count (l) != 0)
-            callback (*l);
-}
-
 void Macro::addDestination (const juce::String& parameterID)
 {
     if (destinationFilter && !destinationFilter (parameterID))
@@ -38,21 +28,23 @@ void Macro::addDestination (const juce::String& parameterID)
 
     {
         const juce::ScopedLock lock (owner.getCallbackLock());
+        const std::lock_guard<std::mutex> guard (destinationsLock);
 
-        if (hasDestination (parameterID))
+        if (holds (parameterID))
             return;
 
         destinations.push_back ({ parameterID, buffer });
     }
 
-    notifyListeners ([&] (Listener& l) { l.macroDestinationAdded (*this, parameterID); });
+    listeners.call ([this, parameterID] (Listener& l) { l.macroDestinationAdded (*this, parameterID); });
 }
 
 void Macro::removeDestination (const juce::String& parameterID)
 {
-    notifyListeners ([&] (Listener& l) { l.macroDestinationRemoved (*this, parameterID); });
+    listeners.call ([this, parameterID] (Listener& l) { l.macroDestinationRemoved (*this, parameterID); });
 
     const juce::ScopedLock lock (owner.getCallbackLock());
+    const std::lock_guard<std::mutex> guard (destinationsLock);
     destinations.erase (std::remove_if (destinations.begin(), destinations.end(),
                                         [&] (const Destination& d) { return d.parameterID == parameterID; }),
                         destinations.end());
@@ -60,13 +52,20 @@ void Macro::removeDestination (const juce::String& parameterID)
 
 void Macro::clearDestinations()
 {
-    while (!destinations.empty())
+    for (;;)
     {
-        const auto id = destinations.front().parameterID;
+        juce::String id;
+        {
+            const std::lock_guard<std::mutex> guard (destinationsLock);
+            if (destinations.empty())
+                return;
+            id = destinations.front().parameterID;
+        }
 
-        notifyListeners ([&] (Listener& l) { l.macroDestinationRemoved (*this, id); });
+        listeners.call ([this, id] (Listener& l) { l.macroDestinationRemoved (*this, id); });
 
         const juce::ScopedLock lock (owner.getCallbackLock());
+        const std::lock_guard<std::mutex> guard (destinationsLock);
         // A listener may have removed it meanwhile: remove this ID, not blindly the first entry.
         destinations.erase (std::remove_if (destinations.begin(), destinations.end(),
                                             [&] (const Destination& d) { return d.parameterID == id; }),
@@ -75,6 +74,18 @@ void Macro::clearDestinations()
 }
 
 bool Macro::hasDestination (const juce::String& parameterID) const
+{
+    const std::lock_guard<std::mutex> guard (destinationsLock);
+    return holds (parameterID);
+}
+
+std::vector<Macro::Destination> Macro::getDestinations() const
+{
+    const std::lock_guard<std::mutex> guard (destinationsLock);
+    return destinations;
+}
+
+bool Macro::holds (const juce::String& parameterID) const
 {
     return std::any_of (destinations.begin(), destinations.end(),
                         [&] (const Destination& d) { return d.parameterID == parameterID; });

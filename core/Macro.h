@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/ListenerSet.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <set>
+#include <mutex>
 #include <vector>
 
 namespace quarn
@@ -17,6 +19,7 @@ class ModulationParameter;
 class Macro
 {
 public:
+    /** Told as its ListenerSet says: views on the message thread, whatever thread changes the list. */
     class Listener
     {
     public:
@@ -63,22 +66,25 @@ public:
     static constexpr int maxStoredWords = 64;
 
     int getIndex() const noexcept { return index; }
-    const std::vector<Destination>& getDestinations() const noexcept { return destinations; }
+    /** A copy of the list: a restore may change it on another thread meanwhile. */
+    std::vector<Destination> getDestinations() const;
     ModulationParameter* getSource() const noexcept { return source; }
 
-    void addListener (Listener* l) { listeners.insert (l); }
-    void removeListener (Listener* l) { listeners.erase (l); }
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { listeners.add (l, toldOn); }
+    void removeListener (Listener* l) { listeners.remove (l); }
 
 private:
-    template <typename Callback>
-    void notifyListeners (Callback&& callback);
     void copyToEachDestination (int numSamples) noexcept;
+    bool holds (const juce::String& parameterID) const; // with destinationsLock held
 
     QuarnAudioProcessor& owner;
-    std::set<Listener*> listeners;
+    ListenerSet<Listener> listeners;
     int index;
     std::function<bool (const juce::String&)> destinationFilter;
+    // Changed under both the callback lock (the audio thread reads the list under it) and destinationsLock,
+    // which the other threads' reads take.
     std::vector<Destination> destinations;
+    mutable std::mutex destinationsLock;
     ModulationParameter* source = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (Macro)

@@ -79,6 +79,9 @@ public:
 
     juce::AudioParameterFloat& getParameter() const noexcept { return *parameter; }
     juce::String getParameterName() const { return parameter->getName (1024); }
+    /** The knob label that names a macro knob's buffer (null for other parameters). The processor owns
+        the text and may change it on the thread of a state restore: other threads read it through
+        QuarnAudioProcessor::getMacroLabel. */
     const juce::String* getDisplayLabel() const noexcept { return displayLabel; }
 
 private:

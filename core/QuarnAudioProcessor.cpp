@@ -159,10 +159,10 @@ QuarnAudioProcessor::QuarnAudioProcessor()
     {
         effects[(size_t)n - 1] = std::make_unique<MasterEffect> (*this, slotParameterID (n, 1), slotParameterID (n, 2),
                                                                  slotParameterID (n, 3), slotMixID (n), "dry-wet");
-        effects[(size_t)n - 1]->addListener (this);
+        effects[(size_t)n - 1]->addListener (this, ToldOn::changingThread);
     }
 
-    presetRegistry.addListener (this);
+    presetRegistry.addListener (this, ToldOn::changingThread);
     presetRegistry.rescan();
 
     leftLevel.setAttackTime (0.001f);
@@ -488,29 +488,6 @@ MasterEffect* QuarnAudioProcessor::getEffectForParameter (const juce::String& id
 }
 
 //==============================================================================
-template <typename Callback>
-void QuarnAudioProcessor::notifyListeners (Callback&& callback)
-{
-    // A listener may remove itself while being told: walk a copy.
-    std::set<ProcessorListener*> copy;
-    {
-        const std::lock_guard<std::mutex> guard (processorListenersLock);
-        copy = processorListeners;
-    }
-
-    for (auto* l : copy)
-    {
-        bool stillListening;
-        {
-            const std::lock_guard<std::mutex> guard (processorListenersLock);
-            stillListening = processorListeners.count (l) != 0;
-        }
-
-        if (stillListening)
-            callback (*l);
-    }
-}
-
 void QuarnAudioProcessor::setRunState (int state)
 {
     {
@@ -518,19 +495,19 @@ void QuarnAudioProcessor::setRunState (int state)
         runState = state;
     }
 
-    notifyListeners ([state] (ProcessorListener& l) { l.runStateChanged (state); });
+    processorListeners.call ([state] (ProcessorListener& l) { l.runStateChanged (state); });
 }
 
 void QuarnAudioProcessor::setBypass (bool shouldBypass)
 {
     bypass = shouldBypass;
-    notifyListeners ([shouldBypass] (ProcessorListener& l) { l.bypassChanged (shouldBypass); });
+    processorListeners.call ([shouldBypass] (ProcessorListener& l) { l.bypassChanged (shouldBypass); });
 }
 
 void QuarnAudioProcessor::setSequencerVisible (bool visible)
 {
     sequencerVisible = visible;
-    notifyListeners ([visible] (ProcessorListener& l) { l.sequencerVisibilityChanged (visible); });
+    processorListeners.call ([visible] (ProcessorListener& l) { l.sequencerVisibilityChanged (visible); });
 }
 
 void QuarnAudioProcessor::setMacroLabel (int index, juce::String label)
@@ -539,13 +516,20 @@ void QuarnAudioProcessor::setMacroLabel (int index, juce::String label)
         return;
 
     label = label.substring (0, maxMacroLabelLength);
-    macroLabels[(size_t)index] = label;
-    notifyListeners ([index, label] (ProcessorListener& l) { l.macroLabelChanged (index, label); });
+    {
+        const juce::SpinLock::ScopedLockType lock (macroLabelsLock);
+        macroLabels[(size_t)index] = label;
+    }
+    processorListeners.call ([index, label] (ProcessorListener& l) { l.macroLabelChanged (index, label); });
 }
 
 juce::String QuarnAudioProcessor::getMacroLabel (int index) const
 {
-    return juce::isPositiveAndBelow (index, numMacros) ? macroLabels[(size_t)index] : juce::String();
+    if (!juce::isPositiveAndBelow (index, numMacros))
+        return {};
+
+    const juce::SpinLock::ScopedLockType lock (macroLabelsLock);
+    return macroLabels[(size_t)index];
 }
 
 void QuarnAudioProcessor::setClickStepNumberMutesStep (bool value)
@@ -588,13 +572,13 @@ void QuarnAudioProcessor::deliverPendingNotifications()
     if (syncPending.exchange (false))
     {
         const bool synced = pendingSync.load();
-        notifyListeners ([synced] (ProcessorListener& l) { l.bpmSyncChanged (synced); });
+        processorListeners.call ([synced] (ProcessorListener& l) { l.bpmSyncChanged (synced); });
     }
 
     if (bpmPending.exchange (false))
     {
         const double value = pendingBpm.load();
-        notifyListeners ([value] (ProcessorListener& l) { l.bpmChanged (value); });
+        processorListeners.call ([value] (ProcessorListener& l) { l.bpmChanged (value); });
     }
 }
 
@@ -641,7 +625,7 @@ std::unique_ptr<juce::XmlElement> QuarnAudioProcessor::createXml()
             ->setAttribute ("type", effects[(size_t)n - 1]->getType());
 
     for (int n = 1; n <= numMacros; ++n)
-        root->setAttribute ("label" + juce::String (n), macroLabels[(size_t)n - 1]);
+        root->setAttribute ("label" + juce::String (n), getMacroLabel (n - 1));
 
     return root;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Constants.h"
+#include "core/ListenerSet.h"
 #include "core/Macro.h"
 #include "core/ModulationParameter.h"
 #include "core/PresetModel.h"
@@ -133,18 +134,13 @@ public:
         it change knows that audio runs and sees the values of the new block. */
     std::uint32_t getProcessedBlockCount() const noexcept { return processedBlocks.load (std::memory_order_acquire); }
 
-    // Lanes come and go on the thread of a state restore and are retired on
-    // the message thread, so the set is guarded; no lock is held while telling.
-    void addProcessorListener (ProcessorListener* l)
+    /** Views (the default) hear of the processor's changes on the message thread; models that follow
+        the processor ask to be told on the thread that makes the change. */
+    void addProcessorListener (ProcessorListener* l, ToldOn toldOn = ToldOn::messageThread)
     {
-        const std::lock_guard<std::mutex> guard (processorListenersLock);
-        processorListeners.insert (l);
+        processorListeners.add (l, toldOn);
     }
-    void removeProcessorListener (ProcessorListener* l)
-    {
-        const std::lock_guard<std::mutex> guard (processorListenersLock);
-        processorListeners.erase (l);
-    }
+    void removeProcessorListener (ProcessorListener* l) { processorListeners.remove (l); }
 
     /** Audio thread: the sequencer clock reports the tempo and host-sync state
         here; the listeners hear about them later on the message thread. */
@@ -179,13 +175,11 @@ private:
     void effectTypeChanged (int type) override;
     void processChunk (float* left, float* right, int numSamples, int numInputs, int startSample,
                        const HostTransport& transport) noexcept;
-    template <typename Callback>
-    void notifyListeners (Callback&& callback);
 
-    std::array<juce::String, numMacros> macroLabels;
+    std::array<juce::String, numMacros> macroLabels; // written on a restore's thread, read on others
+    mutable juce::SpinLock macroLabelsLock;
     juce::AudioProcessorValueTreeState parameters;
-    std::set<ProcessorListener*> processorListeners;
-    mutable std::mutex processorListenersLock;
+    ListenerSet<ProcessorListener> processorListeners;
     // The modulation buffers outlive the sequencer, whose lanes release them when they go.
     std::unordered_map<juce::String, std::unique_ptr<ModulationParameter>> modulationParameters;
     std::vector<ModulationParameter*> modulationOrder; // creation order, for the audio thread

@@ -5,7 +5,6 @@
 #include "core/QuarnAudioProcessor.h"
 #include "core/UserSettings.h"
 #include "editor/ControlValueTexts.h"
-#include "editor/MessageThread.h"
 #include "editor/PopupMenuOptions.h"
 
 #include <cmath>
@@ -631,87 +630,60 @@ void QuarnAudioProcessorEditor::showEffectsPanel (bool show)
 }
 
 //==============================================================================
-void QuarnAudioProcessorEditor::runStateChanged (int state)
+// Every notification arrives on the message thread (the models post those made elsewhere); where the
+// model holds the value, the control takes it from there, so that a notification delivered late never
+// puts back an older value.
+void QuarnAudioProcessorEditor::runStateChanged (int)
 {
-    callOnMessageThread (*this,
-                         [state] (QuarnAudioProcessorEditor& e)
-                         {
-                             if (state == 1 || state == 2)
-                                 e.runToggle.setToggleState (state == 2, juce::dontSendNotification);
-                         });
+    const int state = processor.getRunState();
+    if (state == 1 || state == 2)
+        runToggle.setToggleState (state == 2, juce::dontSendNotification);
 }
 
-void QuarnAudioProcessorEditor::bpmSyncChanged (bool synced)
-{
-    callOnMessageThread (*this, [synced] (QuarnAudioProcessorEditor& e) { e.bpmBox.setEnabled (!synced); });
-}
+void QuarnAudioProcessorEditor::bpmSyncChanged (bool synced) { bpmBox.setEnabled (!synced); }
 
 void QuarnAudioProcessorEditor::bpmChanged (double bpm)
 {
-    callOnMessageThread (*this,
-                         [bpm] (QuarnAudioProcessorEditor& e)
-                         {
-                             e.bpmBox.setValue (bpm, juce::dontSendNotification);
-                             e.bpmBox.valueChanged();
-                         });
+    bpmBox.setValue (bpm, juce::dontSendNotification);
+    bpmBox.valueChanged();
 }
 
-void QuarnAudioProcessorEditor::macroLabelChanged (int index, juce::String label)
+void QuarnAudioProcessorEditor::macroLabelChanged (int index, juce::String)
 {
-    callOnMessageThread (*this,
-                         [index, label] (QuarnAudioProcessorEditor& e)
-                         {
-                             if (juce::isPositiveAndBelow (index, numMacroKnobs))
-                                 e.macroLabels[(size_t)index]->setText (label, juce::dontSendNotification);
-                         });
+    if (juce::isPositiveAndBelow (index, numMacroKnobs))
+        macroLabels[(size_t)index]->setText (processor.getMacroLabel (index), juce::dontSendNotification);
 }
 
-void QuarnAudioProcessorEditor::bypassChanged (bool bypassed)
+void QuarnAudioProcessorEditor::bypassChanged (bool)
 {
-    callOnMessageThread (*this, [bypassed] (QuarnAudioProcessorEditor& e)
-                         { e.powerToggle.setToggleState (!bypassed, juce::dontSendNotification); });
+    powerToggle.setToggleState (!processor.isBypassed(), juce::dontSendNotification);
 }
 
-void QuarnAudioProcessorEditor::sequencerVisibilityChanged (bool visible)
+void QuarnAudioProcessorEditor::sequencerVisibilityChanged (bool)
 {
-    callOnMessageThread (*this,
-                         [visible] (QuarnAudioProcessorEditor& e)
-                         {
-                             // The reset button straddles the narrow window's edge: half a
-                             // button would still open its menu there.
-                             e.resetButton.setVisible (visible);
-                             e.setSize (visible ? wideWidth : narrowWidth, editorHeight);
-                             // The ticks passed it by while it was hidden.
-                             if (visible)
-                                 e.sequencerComponent.updatePlayPosition();
-                         });
+    const bool visible = processor.isSequencerVisible();
+    // The reset button straddles the narrow window's edge: half a button would still open its menu there.
+    resetButton.setVisible (visible);
+    setSize (visible ? wideWidth : narrowWidth, editorHeight);
+    // The ticks passed it by while it was hidden.
+    if (visible)
+        sequencerComponent.updatePlayPosition();
 }
 
 void QuarnAudioProcessorEditor::presetSelected (const std::string&, const std::string& preset)
 {
-    callOnMessageThread (*this,
-                         [preset] (QuarnAudioProcessorEditor& e)
-                         {
-                             e.presetLabel.setText (preset.empty() ? juce::String ("Default") : juce::String (preset),
-                                                    juce::dontSendNotification);
-                         });
+    presetLabel.setText (preset.empty() ? juce::String ("Default") : juce::String (preset), juce::dontSendNotification);
 }
 
 void QuarnAudioProcessorEditor::sequencerPresetChanged (const std::string& name, bool)
 {
-    callOnMessageThread (*this,
-                         [name] (QuarnAudioProcessorEditor& e)
-                         {
-                             e.sequencerPresetLabel.setText (name.empty() ? juce::String ("Default")
-                                                                          : juce::String (name),
-                                                             juce::dontSendNotification);
-                         });
+    sequencerPresetLabel.setText (name.empty() ? juce::String ("Default") : juce::String (name),
+                                  juce::dontSendNotification);
 }
 
-void QuarnAudioProcessorEditor::sequencerLockChanged (bool locked)
+void QuarnAudioProcessorEditor::sequencerLockChanged (bool)
 {
-    callOnMessageThread (*this, [locked] (QuarnAudioProcessorEditor& e)
-                         { e.lockToggle.setToggleState (locked, juce::dontSendNotification); });
+    lockToggle.setToggleState (processor.getSequencer().isSequencerLocked(), juce::dontSendNotification);
 }
 
 } // namespace quarn

@@ -448,8 +448,7 @@ void MasterEffect::setType (int newType)
 
     fresh.reset(); // the old object goes outside the lock
 
-    for (auto* l : listeners)
-        l->effectTypeChanged (t);
+    listeners.call ([t] (Listener& l) { l.effectTypeChanged (t); });
 }
 
 void MasterEffect::setBlockSize (int numSamples)
@@ -1020,6 +1019,10 @@ void MasterEffect::updateParameterRanges()
     param2Range = effectParameterRange (t, 2);
     param3Range = effectParameterRange (t, 3);
 }
+
+juce::NormalisableRange<float> MasterEffect::getParam1Range() const { return effectParameterRange (getType(), 1); }
+juce::NormalisableRange<float> MasterEffect::getParam2Range() const { return effectParameterRange (getType(), 2); }
+juce::NormalisableRange<float> MasterEffect::getParam3Range() const { return effectParameterRange (getType(), 3); }
 
 std::string MasterEffect::getParam1Name() const { return effectParameterName (getType(), 1); }
 std::string MasterEffect::getParam2Name() const { return effectParameterName (getType(), 2); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ListenerSet.h"
 #include "effects/dsp/Biquad.h"
 #include "effects/dsp/OnePoleSmoother.h"
 #include "effects/dsp/StateVariableFilter.h"
@@ -45,8 +46,10 @@ public:
                   const juce::String& param3ID, const juce::String& mixID, const juce::String& masterMixID);
     ~MasterEffect();
 
-    void addListener (Listener* l) { listeners.insert (l); }
-    void removeListener (Listener* l) { listeners.erase (l); }
+    /** Views (the default) hear of a new type on the message thread; the processor asks to hear of it
+        on the thread of setType. */
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { listeners.add (l, toldOn); }
+    void removeListener (Listener* l) { listeners.remove (l); }
 
     /** Replaces the effect with a new object of the type (also when the type is unchanged, so delay lines
         and tails start empty), assigns the type's ranges, restarts the slot smoothers from the raw
@@ -78,7 +81,7 @@ public:
                          const float* masterMix, const float* ones, float* dryGain, float* wetGain, int n) noexcept;
 
     //==============================================================================
-    // Parameter names, value texts and ranges for the current type (message thread).
+    // Parameter names, value texts and ranges for the current type (any thread: they follow the atomic type).
     void updateParameterRanges();
     std::string getParam1Name() const;
     std::string getParam2Name() const;
@@ -86,9 +89,11 @@ public:
     juce::String getParam1Text (float value) const;
     juce::String getParam2Text (float value) const;
     juce::String getParam3Text (float value) const;
-    const juce::NormalisableRange<float>& getParam1Range() const noexcept { return param1Range; }
-    const juce::NormalisableRange<float>& getParam2Range() const noexcept { return param2Range; }
-    const juce::NormalisableRange<float>& getParam3Range() const noexcept { return param3Range; }
+    /** The current type's ranges, from the type itself: any thread, while a restore sets the type on
+        another. */
+    juce::NormalisableRange<float> getParam1Range() const;
+    juce::NormalisableRange<float> getParam2Range() const;
+    juce::NormalisableRange<float> getParam3Range() const;
 
     //==============================================================================
     double getSampleRate() const noexcept { return sampleRate; }
@@ -115,7 +120,7 @@ private:
     bool processSlotFilters (int type, const Block& block) noexcept;
     bool processDecimator (const Block& block) noexcept;
 
-    std::set<Listener*> listeners;
+    ListenerSet<Listener> listeners;
     QuarnAudioProcessor& processor;
     std::atomic<int> type{ 0 };
     ModulationParameter *param1, *param2, *param3, *mix, *masterMix;

@@ -10,8 +10,6 @@ namespace quarn
 
 Lane::Lane (Sequencer& owner) : sequencer (owner)
 {
-    sequencer.getProcessor().addProcessorListener (this);
-
     for (auto& m : ownMutes)
         m.store (false);
 
@@ -19,7 +17,7 @@ Lane::Lane (Sequencer& owner) : sequencer (owner)
     setRate (defaultRate);
 }
 
-Lane::~Lane() { sequencer.getProcessor().removeProcessorListener (this); }
+Lane::~Lane() = default;
 
 //==============================================================================
 void Lane::setOffset (int newOffset)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ListenerSet.h"
 #include "core/ProcessorListener.h"
 
 #include <juce_core/juce_core.h>
@@ -7,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <set>
 
 namespace quarn
 {
@@ -20,7 +20,12 @@ class Sequencer;
     per step.
 
     Every value that the audio thread reads is a single atomic value, written
-    by the message thread without a lock. */
+    by the message thread without a lock.
+
+    A lane is a ProcessorListener that takes none of the processor's
+    notifications, so it does not join the processor's listeners: joining from
+    this base's constructor would let another thread tell a lane that is not
+    built yet. */
 class Lane : public ProcessorListener
 {
 public:
@@ -28,6 +33,7 @@ public:
     static constexpr int numRates = 27;
     static constexpr int defaultRate = 10; // "1" X
 
+    /** Told as its ListenerSet says: views on the message thread, whatever thread changes the lane. */
     class Listener
     {
     public:
@@ -87,17 +93,14 @@ public:
     virtual void randomize() = 0;
     virtual void stepMuteUpdated (juce::uint16 /*step*/, bool /*muted*/) {}
 
-    void addListener (Listener* l) { listeners.insert (l); }
-    void removeListener (Listener* l) { listeners.erase (l); }
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { listeners.add (l, toldOn); }
+    void removeListener (Listener* l) { listeners.remove (l); }
 
 protected:
     template <typename Callback>
     void notifyLaneListeners (Callback&& callback)
     {
-        const auto copy = listeners;
-        for (auto* l : copy)
-            if (listeners.count (l) != 0)
-                callback (*l);
+        listeners.call (std::forward<Callback> (callback));
     }
 
     static bool isValidStep (int step) noexcept { return step >= 0 && step < numSteps; }
@@ -120,7 +123,7 @@ private:
             trigger();
     }
 
-    std::set<Listener*> listeners;
+    ListenerSet<Listener> listeners;
     std::atomic<int> offset{ 0 }, length{ numSteps }, effectiveLength{ numSteps };
     std::atomic<int> rateIndex{ defaultRate };
     std::atomic<double> rateFactor{ 1.0 };

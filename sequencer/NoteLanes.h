@@ -3,7 +3,6 @@
 #include "sequencer/Lane.h"
 
 #include <array>
-#include <set>
 #include <string>
 
 namespace quarn
@@ -72,8 +71,8 @@ public:
 
     using Lane::addListener;
     using Lane::removeListener;
-    void addListener (Listener* l) { noteListeners.insert (l); }
-    void removeListener (Listener* l) { noteListeners.erase (l); }
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { noteListeners.add (l, toldOn); }
+    void removeListener (Listener* l) { noteListeners.remove (l); }
 
     struct Row
     {
@@ -99,13 +98,10 @@ private:
     template <typename Callback>
     void notifyNoteListeners (Callback&& callback)
     {
-        const auto copy = noteListeners;
-        for (auto* l : copy)
-            if (noteListeners.count (l) != 0)
-                callback (*l);
+        noteListeners.call (std::forward<Callback> (callback));
     }
 
-    std::set<Listener*> noteListeners;
+    ListenerSet<Listener> noteListeners;
 
     JUCE_DECLARE_NON_COPYABLE (NoteLanes)
 };

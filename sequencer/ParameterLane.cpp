@@ -117,7 +117,7 @@ void ParameterLane::setDestinationByID (const std::string& parameterID)
 bool ParameterLane::isBipolar() const noexcept
 {
     auto* d = getDestination();
-    return d != nullptr ? d->isBipolar() : bipolar;
+    return d != nullptr ? d->isBipolar() : bipolar.load();
 }
 
 //==============================================================================

@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace quarn
@@ -27,6 +26,8 @@ public:
         makes (a typed percentage of five characters gives at most 999.99). */
     static constexpr float stepValueBound = 1000.0f;
 
+    /** Told as its ListenerSet says: views on the message thread, the sequencer on the thread that
+        changes the lane. */
     class Listener
     {
     public:
@@ -85,14 +86,14 @@ public:
 
     using Lane::addListener;
     using Lane::removeListener;
-    void addListener (Listener* l) { parameterListeners.insert (l); }
-    void removeListener (Listener* l) { parameterListeners.erase (l); }
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { parameterListeners.add (l, toldOn); }
+    void removeListener (Listener* l) { parameterListeners.remove (l); }
 
     /** The built-in shape applied last (0..34), -1 for none; any step edit resets it. */
-    int lastSelectedLanePreset = -1;
-    bool lanePresetIsBipolar = false;
+    std::atomic<int> lastSelectedLanePreset{ -1 };
+    std::atomic<bool> lanePresetIsBipolar{ false };
     /** The polarity taken from the destination, used while there is none. */
-    bool bipolar = false;
+    std::atomic<bool> bipolar{ false };
 
 private:
     /** Audio thread: writes step i as a modulation point at the clock's sample. */
@@ -101,13 +102,10 @@ private:
     template <typename Callback>
     void notifyParameterListeners (Callback&& callback)
     {
-        const auto copy = parameterListeners;
-        for (auto* l : copy)
-            if (parameterListeners.count (l) != 0)
-                callback (*l);
+        parameterListeners.call (std::forward<Callback> (callback));
     }
 
-    std::set<Listener*> parameterListeners;
+    ListenerSet<Listener> parameterListeners;
     std::atomic<ModulationParameter*> destination{ nullptr };
     std::array<std::atomic<float>, numSteps> stepValues{};
     std::atomic<bool> enabled{ true }, locked{ false };

@@ -22,32 +22,44 @@ const std::vector<std::unique_ptr<PresetBank::Entry>>& PresetBank::listedEntries
     // The registry makes every bank as a mutable object, so the first listing
     // may be done from here: a rescan without notification, as nobody can be
     // listening to a bank whose presets nobody has asked for.
+    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
     if (!listed)
         const_cast<PresetBank*> (this)->rescan (false);
 
     return entries;
 }
 
+int PresetBank::getNumPresets() const
+{
+    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
+    return (int)listedEntries().size();
+}
+
 const PresetBank::Entry* PresetBank::getEntry (int index) const
 {
+    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
     return index >= 0 && index < getNumPresets() ? entries[(size_t)index].get() : nullptr;
 }
 
 void PresetBank::rescan (bool notify)
 {
-    ++scanCount;
-    listed = true;
-    entries.clear();
+    std::vector<std::unique_ptr<Entry>> found;
 
     if (folder.isDirectory())
         for (const auto& file :
              folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*"))
             if (!SafeFileWriter::isTemporaryFile (file) && XmlInput::isRegularFile (file))
-                entries.push_back (std::make_unique<Entry> (*this, file, owner.getModel().getPresetName (file)));
+                found.push_back (std::make_unique<Entry> (*this, file, owner.getModel().getPresetName (file)));
 
-    std::sort (entries.begin(), entries.end(),
-               [forwards = sortForwards] (const auto& a, const auto& b)
-               { return comparePresetNamesNaturally (a->getName(), b->getName(), forwards); });
+    {
+        const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
+        std::sort (found.begin(), found.end(),
+                   [forwards = sortForwards] (const auto& a, const auto& b)
+                   { return comparePresetNamesNaturally (a->getName(), b->getName(), forwards); });
+        ++scanCount;
+        listed = true;
+        std::swap (entries, found);
+    }
 
     if (notify)
         listeners.call ([] (Listener& l) { l.presetsChanged(); });
@@ -55,6 +67,7 @@ void PresetBank::rescan (bool notify)
 
 int PresetBank::getCurrentPresetIndex() const
 {
+    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
     if (owner.currentPreset.empty() || owner.currentBank != name)
         return -1;
 
@@ -69,6 +82,7 @@ int PresetBank::getCurrentPresetIndex() const
 
 bool PresetBank::isCurrent (const std::string& presetName) const
 {
+    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
     return !owner.currentPreset.empty() && owner.currentBank == name && owner.currentPreset == presetName;
 }
 
@@ -83,6 +97,7 @@ const PresetBank::Entry* PresetBank::findEntry (const std::string& presetName) c
 
 bool PresetBank::ownsEntry (const Entry& entry) const noexcept
 {
+    const std::lock_guard<std::recursive_mutex> guard (owner.dataLock);
     // A bank not listed yet has handed out no entries.
     return listed &&
            std::any_of (entries.begin(), entries.end(), [&entry] (const auto& e) { return e.get() == &entry; });

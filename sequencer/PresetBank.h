@@ -1,9 +1,10 @@
 #pragma once
 
-#include "sequencer/ListenerSet.h"
+#include "core/ListenerSet.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ class PresetRegistry;
     is valid only until the bank's next rescan (listeners hear presetsChanged).
     The folder is first listed when the bank's presets are first asked for, so
     that a registry of many banks lists only those that are looked into.
-    Message thread only. */
+    Edited on the message thread; a state restore may list it first, and look
+    up a preset, on another thread (the registry guards the entries). */
 class PresetBank
 {
 public:
@@ -56,11 +58,11 @@ public:
     const juce::File& getFolder() const noexcept { return folder; }
     bool isWritable() const noexcept { return writable; }
 
-    int getNumPresets() const { return (int)listedEntries().size(); }
+    int getNumPresets() const;
     /** The entry at index in list order, nullptr when there is none. */
     const Entry* getEntry (int index) const;
 
-    void addListener (Listener* l) { listeners.add (l); }
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { listeners.add (l, toldOn); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
     /** The direction of the natural order; takes effect at the next rescan. */
@@ -72,7 +74,7 @@ public:
     void rescan (bool notify);
     /** How many times the folder has been listed since the bank was built (0
         until its presets are first asked for). */
-    int getScanCount() const noexcept { return scanCount; }
+    int getScanCount() const noexcept { return scanCount.load(); }
 
     /** The index of the first entry named as the registry's current preset,
         when this bank is the current bank; -1 otherwise. */
@@ -122,7 +124,7 @@ private:
     ListenerSet<Listener> listeners;
     bool writable;
     bool sortForwards = true;
-    int scanCount = 0;
+    std::atomic<int> scanCount{ 0 };
     bool listed = false;
     std::string name;
     std::vector<std::unique_ptr<Entry>> entries;

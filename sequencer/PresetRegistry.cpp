@@ -37,19 +37,25 @@ void PresetRegistry::scanFolder (const juce::File& folder, bool writable,
 void PresetRegistry::rescan()
 {
     listeners.call ([] (Listener& l) { l.banksAboutToChange(); });
-    banks.clear();
 
-    scanFolder (commonFolder, false, banks);
+    std::vector<std::unique_ptr<PresetBank>> found;
+    scanFolder (commonFolder, false, found);
 
     const auto bestOf =
-        std::find_if (banks.begin(), banks.end(), [] (const auto& b) { return b->getName() == "Best of"; });
+        std::find_if (found.begin(), found.end(), [] (const auto& b) { return b->getName() == "Best of"; });
 
-    if (bestOf != banks.end())
-        std::rotate (banks.begin(), bestOf, std::next (bestOf));
+    if (bestOf != found.end())
+        std::rotate (found.begin(), bestOf, std::next (bestOf));
 
     std::vector<std::unique_ptr<PresetBank>> userBanks;
     scanFolder (userFolder, true, userBanks);
-    std::move (userBanks.begin(), userBanks.end(), std::back_inserter (banks));
+    std::move (userBanks.begin(), userBanks.end(), std::back_inserter (found));
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (dataLock);
+        std::swap (banks, found);
+    }
+    found.clear(); // the old banks
 
     listeners.call ([] (Listener& l) { l.banksChanged(); });
 }
@@ -73,13 +79,27 @@ std::string PresetRegistry::createUserBank (const std::string& bankName)
     return folder.isDirectory() ? folder.getFileNameWithoutExtension().toStdString() : std::string();
 }
 
+std::string PresetRegistry::getCurrentBankName() const
+{
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return currentBank;
+}
+
+std::string PresetRegistry::getCurrentPresetName() const
+{
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return currentPreset;
+}
+
 PresetBank* PresetRegistry::getBankAt (int index) const noexcept
 {
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
     return index >= 0 && index < getNumBanks() ? banks[(size_t)index].get() : nullptr;
 }
 
 PresetBank* PresetRegistry::getBank (const std::string& bankName) const noexcept
 {
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
     for (const auto& bank : banks)
         if (bank->getName() == bankName)
             return bank.get();
@@ -89,6 +109,7 @@ PresetBank* PresetRegistry::getBank (const std::string& bankName) const noexcept
 
 PresetBank* PresetRegistry::getWritableBank (const juce::File& folder) const noexcept
 {
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
     for (const auto& bank : banks)
         if (bank->isWritable() && bank->getFolder() == folder)
             return bank.get();
@@ -98,6 +119,7 @@ PresetBank* PresetRegistry::getWritableBank (const juce::File& folder) const noe
 
 int PresetRegistry::getCurrentBankIndex() const noexcept
 {
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
     for (size_t i = 0; i < banks.size(); ++i)
         if (banks[i]->getName() == currentBank)
             return (int)i;
@@ -124,30 +146,42 @@ void PresetRegistry::selectPreset (const std::string& bankName, const std::strin
     if (bankName.empty() && presetName.empty())
         return makeCurrent ({}, {});
 
-    const auto* bank = getBank (bankName);
-    bool found = false;
-
-    if (bank != nullptr)
-        for (int i = 0; i < bank->getNumPresets() && !found; ++i)
-            found = bank->getEntry (i)->getName() == presetName;
-
-    if (!found)
+    if (!isListed (bankName, presetName))
         return clearSelection();
 
     makeCurrent (bankName, presetName);
 }
 
+bool PresetRegistry::isListed (const std::string& bankName, const std::string& presetName) const
+{
+    const std::lock_guard<std::recursive_mutex> guard (dataLock);
+    const auto* bank = getBank (bankName);
+
+    if (bank != nullptr)
+        for (int i = 0; i < bank->getNumPresets(); ++i)
+            if (bank->getEntry (i)->getName() == presetName)
+                return true;
+
+    return false;
+}
+
 void PresetRegistry::makeCurrent (const std::string& bankName, const std::string& presetName)
 {
-    currentBank = bankName;
-    currentPreset = presetName;
-    notifyPresetSelected (currentBank, currentPreset);
+    {
+        const std::lock_guard<std::recursive_mutex> guard (dataLock);
+        currentBank = bankName;
+        currentPreset = presetName;
+    }
+    notifyPresetSelected (bankName, presetName);
 }
 
 void PresetRegistry::clearSelection()
 {
-    currentBank.clear();
-    currentPreset.clear();
+    {
+        const std::lock_guard<std::recursive_mutex> guard (dataLock);
+        currentBank.clear();
+        currentPreset.clear();
+    }
     model.resetToDefault();
     notifyPresetSelected ({}, {});
 }
@@ -158,7 +192,7 @@ void PresetRegistry::selectNextPreset()
         return;
 
     // A current preset whose bank is no longer listed counts as no preset.
-    const auto bankIndex = currentPreset.empty() ? -1 : getCurrentBankIndex();
+    const auto bankIndex = getCurrentPresetName().empty() ? -1 : getCurrentBankIndex();
 
     // The first entry after the current one that loads: a file that cannot be read is passed by.
     const auto loadFirstOf = [this] (const PresetBank& bank, int from)
@@ -186,7 +220,7 @@ void PresetRegistry::selectPreviousPreset()
     if (banks.empty())
         return;
 
-    const auto bankIndex = currentPreset.empty() ? -1 : getCurrentBankIndex();
+    const auto bankIndex = getCurrentPresetName().empty() ? -1 : getCurrentBankIndex();
     const auto start = bankIndex >= 0 ? bankIndex : getNumBanks();
 
     // The last entry before the current one that loads.
@@ -212,9 +246,7 @@ void PresetRegistry::selectPreviousPreset()
 void PresetRegistry::notifyPresetSelected (const std::string& bankName, const std::string& presetName)
 {
     // Copies: a listener may change the selection that the names came from.
-    const auto bank = bankName;
-    const auto preset = presetName;
-    listeners.call ([&] (Listener& l) { l.presetSelected (bank, preset); });
+    listeners.call ([bank = bankName, preset = presetName] (Listener& l) { l.presetSelected (bank, preset); });
 }
 
 } // namespace quarn

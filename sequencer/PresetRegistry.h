@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,17 @@ namespace quarn
 
 /** The plug-in preset banks of the common (read-only) and the user presets
     folders, and the current selection: a bank name and a preset name. A bank
-    or preset is found again by name whenever it is needed. Message thread
-    only. */
+    or preset is found again by name whenever it is needed.
+
+    The banks are rebuilt and edited on the message thread. A state restore
+    may select a preset (and list a bank for the first time) on any thread:
+    the selection, the list of banks and each bank's entries are guarded, and
+    no lock is held while the model or a listener is called. */
 class PresetRegistry
 {
 public:
+    /** Told as its ListenerSet says: views on the message thread, the processor on the thread
+        that makes the change. */
     class Listener
     {
     public:
@@ -52,8 +59,8 @@ public:
     /** The index of the first bank named as the current bank, -1 when none. */
     int getCurrentBankIndex() const noexcept;
 
-    std::string getCurrentBankName() const { return currentBank; }
-    std::string getCurrentPresetName() const { return currentPreset; }
+    std::string getCurrentBankName() const;
+    std::string getCurrentPresetName() const;
 
     /** Loads an entry of one of the banks and makes it current. A file that
         cannot be read changes nothing (neither the sound nor the selection,
@@ -73,7 +80,7 @@ public:
     void selectNextPreset();
     void selectPreviousPreset();
 
-    void addListener (Listener* l) { listeners.add (l); }
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { listeners.add (l, toldOn); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
     /** Tells the listeners presetSelected; the selection is not changed. */
@@ -93,8 +100,13 @@ private:
     void makeCurrent (const std::string& bankName, const std::string& presetName);
     void scanFolder (const juce::File& folder, bool writable, std::vector<std::unique_ptr<PresetBank>>& into);
 
+    /** Whether the named preset is listed, with the banks and the bank's entries guarded meanwhile. */
+    bool isListed (const std::string& bankName, const std::string& presetName) const;
+
     PresetModel& model;
     ListenerSet<Listener> listeners;
+    /** Guards banks, currentBank and currentPreset, and every bank's entries. */
+    mutable std::recursive_mutex dataLock;
     juce::File commonFolder, userFolder;
     std::vector<std::unique_ptr<PresetBank>> banks;
     std::string currentBank, currentPreset;

@@ -1,11 +1,10 @@
 #include "sequencer/Sequencer.h"
 
 #include "core/Constants.h"
+#include "core/MessageThreadHandOff.h"
 #include "core/ModulationParameter.h"
 #include "core/QuarnAudioProcessor.h"
 #include "core/XmlInput.h"
-
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +18,6 @@ namespace quarn
 {
 namespace
 {
-/** Listeners hear of lanes added and removed on the message thread; with no
-    message manager (a command-line tool) whatever thread this is will do. */
-bool isOnMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->isThisTheMessageThread();
-}
-
 /** x wrapped into 0 <= x < span (span > 0). */
 double wrapPosition (double x, double span) noexcept
 {
@@ -213,7 +204,7 @@ Sequencer::~Sequencer()
 void Sequencer::announceOnMessageThread (std::function<void()> announcement)
 {
     std::weak_ptr<bool> target = announcements;
-    juce::MessageManager::callAsync (
+    MessageThreadHandOff::post (
         [target, announcement = std::move (announcement)]
         {
             if (target.lock() != nullptr)
@@ -223,14 +214,31 @@ void Sequencer::announceOnMessageThread (std::function<void()> announcement)
 
 bool Sequencer::isLaneAlive (const ParameterLane* lane) const
 {
-    const juce::ScopedLock lock (processor.getCallbackLock());
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
     auto is = [lane] (auto& l) { return l.get() == lane; };
     return std::any_of (lanes.begin(), lanes.end(), is) || std::any_of (retiredLanes.begin(), retiredLanes.end(), is);
 }
 
 //==============================================================================
+int Sequencer::getNumLanes() const noexcept
+{
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
+    return (int)lanes.size();
+}
+
+std::vector<ParameterLane*> Sequencer::getLaneList() const
+{
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
+    std::vector<ParameterLane*> list;
+    list.reserve (lanes.size());
+    for (auto& l : lanes)
+        list.push_back (l.get());
+    return list;
+}
+
 ParameterLane& Sequencer::getLane (int index) const
 {
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
     if (index < 0 || index >= getNumLanes())
         throw std::out_of_range ("no sequencer lane " + std::to_string (index));
 
@@ -239,6 +247,7 @@ ParameterLane& Sequencer::getLane (int index) const
 
 ParameterLane* Sequencer::getParameterLane (int index) const noexcept
 {
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
     return index >= 0 && index < getNumLanes() ? lanes[(size_t)index].get() : nullptr;
 }
 
@@ -246,10 +255,11 @@ ParameterLane* Sequencer::addLane()
 {
     auto lane = std::make_unique<ParameterLane> (*this);
     auto* raw = lane.get();
-    raw->addListener (static_cast<ParameterLane::Listener*> (this));
+    raw->addListener (static_cast<ParameterLane::Listener*> (this), ToldOn::changingThread);
 
     {
         const juce::ScopedLock lock (processor.getCallbackLock());
+        const std::lock_guard<std::recursive_mutex> guard (lanesLock);
         lanes.push_back (std::move (lane));
     }
 
@@ -272,8 +282,11 @@ void Sequencer::removeLane (ParameterLane& lane)
     auto owns = [this, &lane]
     { return std::find_if (lanes.begin(), lanes.end(), [&lane] (auto& l) { return l.get() == &lane; }); };
 
-    if (owns() == lanes.end())
-        return;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lanesLock);
+        if (owns() == lanes.end())
+            return;
+    }
 
     auto* destination = lane.getDestination();
     const bool onMessageThread = isOnMessageThread();
@@ -286,12 +299,12 @@ void Sequencer::removeLane (ParameterLane& lane)
 
     {
         const juce::ScopedLock lock (processor.getCallbackLock());
+        const std::lock_guard<std::recursive_mutex> guard (lanesLock);
         const auto it = owns();
 
         if (it == lanes.end())
             return; // a listener removed it meanwhile
 
-        lane.removeListener (static_cast<ParameterLane::Listener*> (this));
         removed = std::move (*it);
         lanes.erase (it);
 
@@ -312,6 +325,9 @@ void Sequencer::removeLane (ParameterLane& lane)
         }
     }
 
+    // Outside the callback lock: a lane may be telling the sequencer on another thread.
+    removed->removeListener (static_cast<ParameterLane::Listener*> (this));
+
     if (onMessageThread)
     {
         removed.reset();
@@ -320,12 +336,9 @@ void Sequencer::removeLane (ParameterLane& lane)
     {
         // Views on the message thread may still be showing the lane: it stays
         // alive, out of the sequence, until its removal has been announced there.
-        // It hears no more from the processor from now on: the processor may be
-        // telling its listeners on this thread while the lane goes on the other.
         auto* raw = removed.get();
-        processor.removeProcessorListener (raw);
         {
-            const juce::ScopedLock lock (processor.getCallbackLock());
+            const std::lock_guard<std::recursive_mutex> guard (lanesLock);
             retiredLanes.push_back (std::move (removed));
         }
 
@@ -336,7 +349,7 @@ void Sequencer::removeLane (ParameterLane& lane)
 
                 std::unique_ptr<ParameterLane> gone;
                 {
-                    const juce::ScopedLock lock (processor.getCallbackLock());
+                    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
                     const auto it = std::find_if (retiredLanes.begin(), retiredLanes.end(),
                                                   [raw] (auto& l) { return l.get() == raw; });
                     if (it != retiredLanes.end())
@@ -354,12 +367,13 @@ void Sequencer::removeLane (ParameterLane& lane)
 
 void Sequencer::removeAllLanes()
 {
-    while (!lanes.empty())
-        removeLane (*lanes.front());
+    while (auto* first = getParameterLane (0))
+        removeLane (*first);
 }
 
 int Sequencer::countLanesWithDestination (const ModulationParameter* parameter) const noexcept
 {
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
     return (int)std::count_if (lanes.begin(), lanes.end(),
                                [parameter] (auto& l) { return l->getDestination() == parameter; });
 }
@@ -375,6 +389,7 @@ ParameterLane* Sequencer::findLaneWithDestination (const ModulationParameter* pa
     if (parameter == nullptr)
         return nullptr;
 
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
     for (auto& l : lanes)
         if (l.get() != except && l->getDestination() == parameter)
             return l.get();

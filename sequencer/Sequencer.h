@@ -10,7 +10,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <set>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,10 @@ public:
         that the plug-in writes holds a few kilobytes. */
     static constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
-    /** Lanes added and removed are announced on the message thread: at once
-        when the change is made there, else as soon as the message thread gets
-        to it (a lane removed elsewhere stays alive until then). The other
-        changes are announced on the thread that makes them. */
+    /** Told as its ListenerSet says: views on the message thread, at once when the change is made
+        there, else through a message posted there. Lanes added and removed are announced on the
+        message thread whoever listens: a lane removed on another thread stays alive, out of the
+        sequence, until its removal has been announced there. */
     class Listener
     {
     public:
@@ -66,12 +67,15 @@ public:
 
     //==============================================================================
     // Lanes
-    int getNumLanes() const noexcept { return (int)lanes.size(); }
+    int getNumLanes() const noexcept;
     /** Throws std::out_of_range for an index outside the lanes. */
     ParameterLane& getLane (int index) const;
     /** The same lookup without throwing: null outside the lanes. */
     ParameterLane* getParameterLane (int index) const noexcept;
     int getNumParameterLanes() const noexcept { return getNumLanes(); }
+    /** The lanes in order, taken at once. A lane that another thread removes afterwards stays alive until
+        its removal has been announced on the message thread. */
+    std::vector<ParameterLane*> getLaneList() const;
 
     ParameterLane* addLane();
     /** Removes one of this sequencer's lanes. Its destination passes to another
@@ -98,15 +102,15 @@ public:
     void randomizeMutes();
 
     //==============================================================================
-    bool isSequencerLocked() const noexcept { return locked; }
+    bool isSequencerLocked() const noexcept { return locked.load(); }
     void setSequencerLocked (bool shouldLock);
     void randomizeAllLanes();
 
-    bool areParameterLanesVisible() const noexcept { return parameterLanesVisible; }
-    bool areNoteLanesVisible() const noexcept { return noteLanesVisible; }
+    bool areParameterLanesVisible() const noexcept { return parameterLanesVisible.load(); }
+    bool areNoteLanesVisible() const noexcept { return noteLanesVisible.load(); }
 
-    void addListener (Listener* l) { listeners.insert (l); }
-    void removeListener (Listener* l) { listeners.erase (l); }
+    void addListener (Listener* l, ToldOn toldOn = ToldOn::messageThread) { listeners.add (l, toldOn); }
+    void removeListener (Listener* l) { listeners.remove (l); }
 
     //==============================================================================
     std::unique_ptr<juce::XmlElement> createXml() const;
@@ -124,6 +128,8 @@ public:
     std::vector<std::string> getSequencerPresetNames();
     /** The name of the preset loaded last, empty for the default sequence. */
     std::string getCurrentSequencerPresetName() const;
+    /** The file of the preset loaded last, none for the default sequence. */
+    std::optional<juce::File> getCurrentSequencerPresetFile() const;
 
     /** Unlock, then load the next preset that can be read; after the last, the
         default sequence. Files that cannot be read are skipped; when nothing is
@@ -209,14 +215,11 @@ private:
     template <typename Callback>
     void notify (Callback&& callback)
     {
-        const auto copy = listeners;
-        for (auto* l : copy)
-            if (listeners.count (l) != 0)
-                callback (*l);
+        listeners.call (std::forward<Callback> (callback));
     }
 
     QuarnAudioProcessor& processor;
-    std::set<Listener*> listeners;
+    ListenerSet<Listener> listeners;
 
     // Clock state, audio thread (and prepareToPlay under the callback lock).
     int lastRateIndex = -1;
@@ -232,17 +235,21 @@ private:
     double stepsPerSample = 0.0;
     double samplesPerStep = 0.0;
 
+    // Changed under both the callback lock (the audio thread walks the lanes under it) and lanesLock, which
+    // the other threads' reads take.
     std::vector<std::unique_ptr<ParameterLane>> lanes;
     std::vector<std::unique_ptr<ParameterLane>> retiredLanes; // removed off the message thread, not yet announced
+    mutable std::recursive_mutex lanesLock;
     std::shared_ptr<bool> announcements = std::make_shared<bool> (true);
     std::array<std::atomic<bool>, numSteps> stepMutes{};
     std::atomic<int> offset{ 0 }, length{ numSteps };
     NoteLanes noteLanes;
     std::vector<juce::File> presetFiles;
-    std::unique_ptr<juce::File> currentPreset;
-    bool parameterLanesVisible = true;
-    bool noteLanesVisible = false;
-    bool locked = false;
+    std::unique_ptr<juce::File> currentPreset; // a restore may reset it on its own thread: under presetLock
+    mutable std::mutex presetLock;
+    std::atomic<bool> parameterLanesVisible{ true };
+    std::atomic<bool> noteLanesVisible{ false };
+    std::atomic<bool> locked{ false };
 
     JUCE_DECLARE_NON_COPYABLE (Sequencer)
 };

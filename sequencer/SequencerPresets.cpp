@@ -42,6 +42,7 @@ std::vector<std::string> Sequencer::getSequencerPresetNames()
 
 std::string Sequencer::getCurrentSequencerPresetName() const
 {
+    const std::lock_guard<std::mutex> guard (presetLock);
     return currentPreset != nullptr ? currentPreset->getFileNameWithoutExtension().toStdString() : std::string();
 }
 
@@ -61,18 +62,27 @@ bool Sequencer::loadSequencerPresetFile (const juce::File& file, bool unlockFirs
 
 void Sequencer::loadListedPreset (const juce::File& file)
 {
-    currentPreset = std::make_unique<juce::File> (file);
-    const auto name = getCurrentSequencerPresetName();
-    notify ([&name] (Listener& l) { l.sequencerPresetChanged (name, false); });
+    {
+        const std::lock_guard<std::mutex> guard (presetLock);
+        currentPreset = std::make_unique<juce::File> (file);
+    }
+    notify ([name = getCurrentSequencerPresetName()] (Listener& l) { l.sequencerPresetChanged (name, false); });
+}
+
+std::optional<juce::File> Sequencer::getCurrentSequencerPresetFile() const
+{
+    const std::lock_guard<std::mutex> guard (presetLock);
+    return currentPreset != nullptr ? std::optional<juce::File> (*currentPreset) : std::nullopt;
 }
 
 void Sequencer::loadNextSequencerPreset()
 {
     size_t start = 0;
+    const auto current = getCurrentSequencerPresetFile();
 
-    if (currentPreset != nullptr)
+    if (current.has_value())
     {
-        const auto it = std::find (presetFiles.begin(), presetFiles.end(), *currentPreset);
+        const auto it = std::find (presetFiles.begin(), presetFiles.end(), *current);
 
         // A current preset dropped from the list has no successor: start over.
         if (it != presetFiles.end())
@@ -89,17 +99,18 @@ void Sequencer::loadNextSequencerPreset()
 
     // Past the last preset comes the default; from the default with nothing
     // readable in the list, nothing changes.
-    if (currentPreset != nullptr)
+    if (current.has_value())
         loadDefaultSequencerPreset (false);
 }
 
 void Sequencer::loadPreviousSequencerPreset()
 {
     auto end = presetFiles.size(); // one past the first candidate, counting down
+    const auto current = getCurrentSequencerPresetFile();
 
-    if (currentPreset != nullptr)
+    if (current.has_value())
     {
-        const auto it = std::find (presetFiles.begin(), presetFiles.end(), *currentPreset);
+        const auto it = std::find (presetFiles.begin(), presetFiles.end(), *current);
 
         if (it != presetFiles.end())
             end = (size_t)std::distance (presetFiles.begin(), it);
@@ -113,7 +124,7 @@ void Sequencer::loadPreviousSequencerPreset()
             return loadListedPreset (file);
     }
 
-    if (currentPreset != nullptr)
+    if (current.has_value())
         loadDefaultSequencerPreset (false);
 }
 
@@ -139,7 +150,10 @@ bool Sequencer::loadSequencerPreset (const std::string& name)
 void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
 {
     setSequencerLocked (false);
-    currentPreset.reset();
+    {
+        const std::lock_guard<std::mutex> guard (presetLock);
+        currentPreset.reset();
+    }
 
     for (int step = 0; step < numSteps; ++step)
         setStepMute (step, false);

@@ -30,10 +30,12 @@ ParameterLaneComponent::~ParameterLaneComponent()
     detachSteps (steps);
 }
 
-juce::String ParameterLaneComponent::destinationTitle (const ModulationParameter& destination)
+juce::String ParameterLaneComponent::destinationTitle (const ModulationParameter& destination) const
 {
-    if (auto* label = destination.getDisplayLabel())
-        return *label;
+    auto& processor = getProcessor();
+    for (size_t i = 0; i < processor.knobs.size(); ++i)
+        if (&destination.getParameter() == processor.knobs[i])
+            return processor.getMacroLabel ((int)i);
 
     return destination.getParameterName();
 }

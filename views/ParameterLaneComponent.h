@@ -20,9 +20,9 @@ public:
 
     ParameterLane& getParameterLane() const noexcept { return parameterLane; }
 
-    /** The name a destination is shown by: its macro label when it carries one,
-        else its host parameter's name. */
-    static juce::String destinationTitle (const ModulationParameter& destination);
+    /** The name a destination is shown by: the label of its macro when it is a
+        macro knob, else its host parameter's name. */
+    juce::String destinationTitle (const ModulationParameter& destination) const;
     /** Sets the title from the lane's destination again. Done by the row itself
         when the label of the macro whose knob is its destination changes. */
     void refreshTitle();

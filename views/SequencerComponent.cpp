@@ -25,8 +25,10 @@ SequencerComponent::SequencerComponent (QuarnAudioProcessorEditor& e, Sequencer&
     setSelectedLane (nullptr);
     toggleLanePresets (nullptr);
 
-    for (int i = 0; i < sequencer.getNumLanes(); ++i)
-        laneAdded (sequencer.getParameterLane (i));
+    // The lanes as they are now; additions and removals announced later (a restore on another thread
+    // posts them) find their rows already there or already gone.
+    for (auto* lane : sequencer.getLaneList())
+        laneAdded (lane);
 
     addAndMakeVisible (laneStack);
     addChildComponent (detailedSteps);

@@ -11,12 +11,6 @@ const juce::Colour background (0xFF000000);
 const juce::Colour openStep (0xFFF8CF54);
 const juce::Colour mutedOutline (0xFFFFFFFF);
 const juce::Colour mutedHover (0x60FFFFFF);
-
-bool onMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->isThisTheMessageThread();
-}
 } // namespace
 
 SequencerMutesComponent::SequencerMutesComponent (QuarnAudioProcessorEditor& e, Sequencer& s)
@@ -27,11 +21,7 @@ SequencerMutesComponent::SequencerMutesComponent (QuarnAudioProcessorEditor& e, 
     addAndMakeVisible (rangeFrame);
 }
 
-SequencerMutesComponent::~SequencerMutesComponent()
-{
-    sequencer.removeListener (this);
-    cancelPendingUpdate();
-}
+SequencerMutesComponent::~SequencerMutesComponent() { sequencer.removeListener (this); }
 
 int SequencerMutesComponent::columnAt (float x) noexcept { return stepGrid::columnAt (x); }
 
@@ -139,36 +129,12 @@ void SequencerMutesComponent::checkBounds (juce::Rectangle<int>& bounds, const j
 }
 
 //==============================================================================
-void SequencerMutesComponent::stepMuteChanged (int step, bool)
-{
-    if (onMessageThread())
-        repaintStep (step);
-    else
-        triggerAsyncUpdate();
-}
+void SequencerMutesComponent::stepMuteChanged (int step, bool) { repaintStep (step); }
 
 // The frame always follows the whole range: an offset changed on its own (a
 // loaded sequence of the same length) moves both of its ends.
-void SequencerMutesComponent::sequenceOffsetChanged (juce::uint16)
-{
-    if (onMessageThread())
-        placeRangeFrame();
-    else
-        triggerAsyncUpdate();
-}
+void SequencerMutesComponent::sequenceOffsetChanged (juce::uint16) { placeRangeFrame(); }
 
-void SequencerMutesComponent::sequenceLengthChanged (juce::uint16)
-{
-    if (onMessageThread())
-        placeRangeFrame();
-    else
-        triggerAsyncUpdate();
-}
-
-void SequencerMutesComponent::handleAsyncUpdate()
-{
-    placeRangeFrame();
-    repaint();
-}
+void SequencerMutesComponent::sequenceLengthChanged (juce::uint16) { placeRangeFrame(); }
 
 } // namespace quarn

@@ -15,13 +15,10 @@ class QuarnAudioProcessorEditor;
     sequence range as a frame whose ends can be dragged.
 
     A click toggles the step under the press; ctrl-click randomizes all 32
-    mutes, alt-click opens them all. Changes that reach it off the message
-    thread (a state restored by the host on another thread) are shown once
-    the message thread gets to them. */
+    mutes, alt-click opens them all. */
 class SequencerMutesComponent : public juce::Component,
                                 public juce::ComponentBoundsConstrainer,
-                                public Sequencer::Listener,
-                                private juce::AsyncUpdater
+                                public Sequencer::Listener
 {
 public:
     static constexpr float hitPitch = 14.85f;
@@ -60,7 +57,6 @@ public:
     void sequenceLengthChanged (juce::uint16 length) override;
 
 private:
-    void handleAsyncUpdate() override;
     void setHoveredStep (int step);
     void repaintStep (int step);
     void placeRangeFrame();

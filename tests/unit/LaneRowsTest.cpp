@@ -482,7 +482,7 @@ TEST_F (LaneRows, CopyAndPasteCarryRateAndValues)
 TEST_F (LaneRows, RowsFollowTheirLanesDestinationFlagsAndValues)
 {
     auto& l = lane (2);
-    EXPECT_EQ (rowA->getTitle(), ParameterLaneComponent::destinationTitle (*l.getDestination()));
+    EXPECT_EQ (rowA->getTitle(), rowA->destinationTitle (*l.getDestination()));
 
     processor->setMacroLabel (0, "WOBBLE");
     EXPECT_EQ (rowA->getTitle(), "WOBBLE");

@@ -1,0 +1,265 @@
+// A host may restore a state on any thread: a VST2 host loading a project on a worker, or the
+// plug-in's own message thread before an editor is attached. These tests restore states on a
+// thread of their own while the message thread opens and closes the real editor and the audio
+// runs, as such a host does; under the sanitizers any view touched off the message thread, or
+// any model value read there while the restore writes it, shows up.
+
+#include "EditorTestSupport.h"
+
+#include "core/HostBlock.h"
+#include "views/SequencerComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+using quarn::QuarnAudioProcessor;
+
+/** A state saved by another instance, and what the editor shows of it once restored. */
+struct StoredState
+{
+    juce::MemoryBlock block;
+    int lanes = 0;
+    juce::String firstLabel;
+};
+
+/** The bank and preset that the states with a selection name: listed under the user folder. */
+const juce::String bankName ("Restore Bank"), presetName ("Kept");
+
+juce::File writeSelectablePreset()
+{
+    auto bank = quarn::userPresetsFolder().getChildFile (bankName);
+    bank.createDirectory();
+    const auto file = bank.getChildFile (presetName + ".xml");
+    auto author = zelt::test::makePreparedProcessor();
+    author->setMacroLabel (0, "FROM PRESET");
+    EXPECT_TRUE (author->savePreset (file));
+    return file;
+}
+
+/** States that differ in everything a restore rebuilds: the number of lanes (so lanes come and
+    go), their rates and destinations, the macro labels and destinations, the tempo, the run
+    state and the effect types, with a listed preset selected, with one that is gone (which
+    resets the processor first) and with no selection at all. */
+std::vector<StoredState> makeStates()
+{
+    std::vector<StoredState> states;
+    const int laneCounts[] = { 12, 3, 9, 1, 16 };
+    const juce::String selections[] = { presetName, "Gone", {}, presetName, "Gone" };
+
+    for (int i = 0; i < 5; ++i)
+    {
+        auto author = zelt::test::makePreparedProcessor();
+        auto& sequencer = author->getSequencer();
+        while (sequencer.getNumLanes() < laneCounts[i])
+            sequencer.addLane();
+        while (sequencer.getNumLanes() > laneCounts[i])
+            sequencer.removeLane (sequencer.getLane (sequencer.getNumLanes() - 1));
+        for (int lane = 0; lane < sequencer.getNumLanes(); ++lane)
+        {
+            sequencer.getLane (lane).setRate ((lane * 5 + i) % quarn::Lane::numRates);
+            sequencer.getLane (lane).setStepValue (lane % 32, 0.25f * (float)i);
+        }
+        sequencer.getLane (0).setDestination ("knob" + juce::String (1 + i % 6));
+
+        for (int m = 0; m < quarn::numMacros; ++m)
+            author->setMacroLabel (m, "S" + juce::String (i) + " M" + juce::String (m + 1));
+        author->getMacro ("knob" + juce::String (1 + i % 6))
+            ->addDestination ("effect1-param" + juce::String (1 + i % 3));
+
+        *author->bpm = 70.0f + 30.0f * (float)i;
+        author->setRunState (i % 2 == 0 ? 2 : 1);
+        const quarn::EffectType types[] = { quarn::chorus, quarn::revSmall, quarn::phaser8, quarn::lowPass,
+                                            quarn::stereoWidth };
+        author->getEffect (0).setType (types[i]);
+        author->getEffect (1).setType (types[(i + 2) % 5]);
+
+        auto xml = author->createXml();
+        if (selections[i].isNotEmpty())
+        {
+            xml->setAttribute ("bank-name", bankName);
+            xml->setAttribute ("preset-name", selections[i]);
+        }
+        xml->setAttribute ("seq-visible", 1);
+
+        StoredState state;
+        quarn::HostBlock::write (*xml, state.block);
+        state.lanes = laneCounts[i];
+        state.firstLabel = author->getMacroLabel (0);
+        states.push_back (std::move (state));
+    }
+
+    return states;
+}
+
+/** How long the stress runs: ZELT_STRESS_SECONDS when set, else a short stretch. */
+double stressSeconds (double fallback)
+{
+    if (const char* text = std::getenv ("ZELT_STRESS_SECONDS"))
+        if (const double seconds = std::atof (text); seconds > 0.0)
+            return seconds;
+    return fallback;
+}
+
+/** Delivers messages for about that long. Unlike pumpMessages it never waits for a quiet queue, which a
+    restoring thread keeps busy. */
+void deliverMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** Blocks as a host's audio thread runs them, inside the callback lock, until stopped. */
+class AudioThread
+{
+public:
+    explicit AudioThread (QuarnAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    bool allFinite() const { return finite.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (!stop)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float)i));
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                processor.processBlock (buffer, midi);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (!std::isfinite (buffer.getSample (ch, i)))
+                        finite = false;
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    }
+
+    QuarnAudioProcessor& processor;
+    std::atomic<bool> stop{ false }, finite{ true };
+    std::thread thread;
+};
+
+/** A window of the host's that shows one editor at a time. */
+struct EditorHost
+{
+    explicit EditorHost (QuarnAudioProcessor& p) : processor (p) {}
+    ~EditorHost() { close(); }
+
+    void open()
+    {
+        editor = std::make_unique<quarn::QuarnAudioProcessorEditor> (processor);
+        window.setTopLeftPosition (0, 0);
+        window.addAndMakeVisible (*editor);
+        window.childBoundsChanged (editor.get());
+        if (!window.isOnDesktop())
+            window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    void close()
+    {
+        if (editor != nullptr)
+            window.removeChildComponent (editor.get());
+        editor.reset();
+    }
+
+    QuarnAudioProcessor& processor;
+    zelt::test::DisplayLock displayLock;
+    zelt::test::HostWindow window;
+    std::unique_ptr<quarn::QuarnAudioProcessorEditor> editor;
+};
+
+TEST (StateRestoreThreads, AWorkerRestoresStatesWhileTheEditorOpensAndClosesAndAudioRuns)
+{
+    const auto presetFile = writeSelectablePreset();
+    const auto states = makeStates();
+
+    auto processor = zelt::test::makePreparedProcessor (48000.0, 256);
+    processor->getPresetRegistry().rescan();
+    EditorHost host (*processor);
+    const zelt::test::ScopedDeadline deadline (600);
+
+    {
+        AudioThread audio (*processor);
+        // The restores come in step with the editor: two as each editor starts to open, so that they
+        // run while it is built and shown and while it closes. A host restores now and then, and the
+        // message loop returns only once its queue is empty, which an unpaced loop of restores would
+        // never let it be.
+        std::atomic<bool> stop{ false };
+        std::atomic<int> restores{ 0 }, allowed{ 0 };
+        std::thread restorer (
+            [&]
+            {
+                for (size_t i = 0; !stop; ++i)
+                {
+                    while (restores >= allowed && !stop)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    if (stop)
+                        break;
+                    const auto& state = states[i % states.size()];
+                    processor->setStateInformation (state.block.getData(), (int)state.block.getSize());
+                    ++restores;
+                }
+            });
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds (8.0));
+        int cycles = 0;
+        while (cycles < 300 && (cycles < 3 || std::chrono::steady_clock::now() < end))
+        {
+            allowed += 2;
+            host.open();
+            deliverMessagesFor (3);
+            host.close();
+            deliverMessagesFor (2);
+            ++cycles;
+        }
+
+        stop = true;
+        restorer.join();
+        zelt::test::pumpMessages();
+        EXPECT_GT (restores.load(), 0);
+        RecordProperty ("cycles", cycles);
+        RecordProperty ("restores", restores.load());
+        EXPECT_TRUE (audio.allFinite());
+    }
+
+    // The last word is a restore on the worker; once the message thread has caught up, an editor
+    // open throughout and one opened afterwards both show it.
+    host.open();
+    const auto& last = states[0];
+    std::thread ([&] { processor->setStateInformation (last.block.getData(), (int)last.block.getSize()); }).join();
+    zelt::test::pumpMessages (20);
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ (processor->getSequencer().getNumLanes(), last.lanes);
+        EXPECT_EQ (host.editor->sequencerComponent.getNumRows(), last.lanes) << pass;
+        EXPECT_EQ (host.editor->macroLabels[0]->getText(), last.firstLabel) << pass;
+        EXPECT_EQ (processor->getPresetRegistry().getCurrentPresetName(), presetName.toStdString());
+        host.close();
+        host.open();
+        zelt::test::pumpMessages (5);
+    }
+
+    presetFile.getParentDirectory().deleteRecursively();
+}
+
+} // namespace
