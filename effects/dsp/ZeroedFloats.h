@@ -5,18 +5,23 @@
 namespace quarn
 {
 
-/** An owned block of floats that starts at zero, zeroed by the system rather than by a loop.
+/** An owned block of floats that starts at zero and is resident from the start: every page of it is the
+    process's own before its owner first reads or writes it, so that the audio thread never takes a page
+    fault in it.
 
-    A long block (a delay line of seconds) is mapped straight from the system, whose pages are zeroed
-    when first touched: making it costs next to nothing however long it is, where allocating and then
-    clearing it would touch every page at once. A short block comes from calloc.
+    A long block (a delay line of seconds) is mapped straight from the system, which hands its pages out
+    zeroed, and is made resident at once: the kernel is asked to populate it (MADV_POPULATE_WRITE, Linux
+    5.14 on), then one value in each page is written through the mapping. The written value is what also
+    settles the page on a virtual machine: after the kernel's population alone, the first write of each
+    page from the process still cost about 18 us there (1 to 1.5 s for a 200 MB line, all of it on the
+    audio thread, invisible to its page-fault count); after the written value it costs nothing. Without
+    that advice (older kernels, Windows) the written values fault the pages in. A short block comes from
+    calloc and has a value per page written the same way.
 
-    The pages of a mapped block fault in as the owner first touches them, a page at a time: a ring
-    written a block of samples at a time takes its pages one or two per block, spread over its first
-    pass, never all at once (touch() maps the stretch it writes first ahead of time). Reading a page
-    never written yet reads zeros.
-
-    Not for the audio thread: allocate and reset take and return memory. Moves, never copies. */
+    Not for the audio thread, nor for a thread that must answer quickly: allocate takes as long as the
+    system takes to hand over the pages (about 0.4 to 2 s for 200 MB on a virtual machine, a few tens of
+    ms on bare metal), reset as long as it takes to take them back (tens of ms for hundreds of MB).
+    Moves, never copies. */
 class ZeroedFloats
 {
 public:
@@ -28,14 +33,9 @@ public:
     ZeroedFloats (const ZeroedFloats&) = delete;
     ZeroedFloats& operator= (const ZeroedFloats&) = delete;
 
-    /** Releases what is held, then takes numFloats floats, all 0. False, holding nothing, when the
-        memory cannot be had or numFloats is 0. */
+    /** Releases what is held, then takes numFloats floats, all 0 and resident. False, holding nothing,
+        when the memory cannot be had (the system has not enough to populate it) or numFloats is 0. */
     bool allocate (std::size_t numFloats) noexcept;
-
-    /** Has the pages that hold count floats from index `from` on (wrapping at the end) mapped now, so that
-        the owner's first writes there take no page fault: for the stretch a ring writes first, touched
-        on the message thread rather than in the first blocks. Keeps the values. */
-    void touch (std::size_t from, std::size_t count) noexcept;
 
     /** Gives the memory back; holds nothing after. */
     void reset() noexcept;
@@ -49,10 +49,6 @@ public:
 
     /** Blocks of at least this many bytes are mapped from the system; smaller ones come from calloc. */
     static constexpr std::size_t mappedFromBytes = std::size_t (1) << 16;
-
-    /** The floats a ring's owner has touch() map ahead of its first writes: 16 KB, the first 4096 samples,
-        so that the first block of any length up to 4096 writes without a page fault. */
-    static constexpr std::size_t firstWrites = 4096;
 
     /** The bytes all mapped blocks hold at present, for diagnostics and benchmarks. */
     static std::size_t mappedBytes() noexcept;
