@@ -19,6 +19,7 @@
 #include "effects/RingModulator.h"
 #include "effects/StereoDelay.h"
 #include "effects/StereoWidth.h"
+#include "effects/dsp/ZeroedFloats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,9 +440,13 @@ std::unique_ptr<MasterEffect::DspObjects> MasterEffect::buildDsp (int t, double 
 {
     try
     {
+        const ZeroedFloats::Batch lines; // every line resident as it comes, then all settled once more
         auto fresh = createDsp (t);
         if (prepareDsp (t, *fresh, rate))
+        {
+            lines.settle();
             return fresh;
+        }
     }
     catch (...) // std::bad_alloc above all: the slot passes audio through
     {
@@ -584,7 +589,9 @@ void MasterEffect::prepare (double newSampleRate)
         {
             try
             {
+                const ZeroedFloats::Batch lines;
                 prepareDsp (activeType, *dsp, sampleRate); // on failure the object stays unprepared
+                lines.settle();
             }
             catch (...)
             {

@@ -1,5 +1,6 @@
 #include "effects/dsp/ZeroedFloats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -28,6 +29,9 @@ namespace quarn
 namespace
 {
 std::atomic<std::size_t> mappedTotal{ 0 };
+
+/** The innermost batch of this thread, if any. */
+thread_local ZeroedFloats::Batch* currentBatch = nullptr;
 
 /** Zeroed pages from the system, not yet resident; null when they cannot be had. */
 void* mapZeroedPages (std::size_t bytes) noexcept
@@ -89,6 +93,16 @@ void writeEveryPage (void* block, std::size_t bytes) noexcept
     first[bytes - 1] = 0;
 }
 
+/** Reads a byte in every page the block spans. */
+void readEveryPage (const void* block, std::size_t bytes) noexcept
+{
+    constexpr std::size_t smallestPage = 4096;
+    auto* const first = static_cast<const volatile unsigned char*> (block);
+    for (std::size_t offset = 0; offset < bytes; offset += smallestPage)
+        (void)first[offset];
+    (void)first[bytes - 1];
+}
+
 void unmapPages (void* pages, std::size_t bytes) noexcept
 {
 #if defined(_WIN32)
@@ -143,6 +157,17 @@ bool ZeroedFloats::allocate (std::size_t numFloats) noexcept
     mapped = map;
     if (mapped)
         mappedTotal.fetch_add (bytes, std::memory_order_relaxed);
+
+    if (currentBatch != nullptr)
+    {
+        try
+        {
+            currentBatch->blocks.push_back ({ data, count });
+        }
+        catch (...) // not noted: the block is resident all the same, only not settled again
+        {
+        }
+    }
     return true;
 }
 
@@ -150,6 +175,14 @@ void ZeroedFloats::reset() noexcept
 {
     if (data == nullptr)
         return;
+
+    for (auto* batch = currentBatch; batch != nullptr; batch = batch->outer)
+    {
+        auto& noted = batch->blocks;
+        noted.erase (
+            std::remove_if (noted.begin(), noted.end(), [this] (const Batch::Noted& b) { return b.data == data; }),
+            noted.end());
+    }
 
     if (mapped)
     {
@@ -164,6 +197,16 @@ void ZeroedFloats::reset() noexcept
     data = nullptr;
     count = 0;
     mapped = false;
+}
+
+ZeroedFloats::Batch::Batch() noexcept : outer (currentBatch) { currentBatch = this; }
+
+ZeroedFloats::Batch::~Batch() { currentBatch = outer; }
+
+void ZeroedFloats::Batch::settle() const noexcept
+{
+    for (const auto& block : blocks)
+        readEveryPage (block.data, block.count * sizeof (float));
 }
 
 std::size_t ZeroedFloats::mappedBytes() noexcept { return mappedTotal.load (std::memory_order_relaxed); }

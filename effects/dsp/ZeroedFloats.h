@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace quarn
 {
@@ -46,6 +47,38 @@ public:
 
     bool operator== (std::nullptr_t) const noexcept { return data == nullptr; }
     bool operator!= (std::nullptr_t) const noexcept { return data != nullptr; }
+
+    /** Notes the blocks its thread allocates while it lives, so that settle() can pass over the pages
+        of a whole owner once more when the owner is complete and before it goes into use. On the virtual
+        machines measured (whose hypervisor keeps page tables of its own), the first block BALL DOWN
+        rendered after its 32 lines were allocated took 1 to 4 ms of CPU against 0.02 to 0.1 ms for the
+        next, without a page fault: allocating the later lines undid part of what the earlier lines'
+        written values had done. A read of a value in every page after the last allocation (5 ms for
+        200 MB) left the first block as fast as the others. Batches nest: each notes what its thread
+        allocates while it is the innermost. */
+    class Batch
+    {
+    public:
+        Batch() noexcept;
+        ~Batch();
+
+        /** Reads a value in every page of the blocks noted so far that are still held. */
+        void settle() const noexcept;
+
+        Batch (const Batch&) = delete;
+        Batch& operator= (const Batch&) = delete;
+
+    private:
+        friend class ZeroedFloats;
+
+        struct Noted
+        {
+            const float* data;
+            std::size_t count;
+        };
+        std::vector<Noted> blocks;
+        Batch* outer;
+    };
 
     /** Blocks of at least this many bytes are mapped from the system; smaller ones come from calloc. */
     static constexpr std::size_t mappedFromBytes = std::size_t (1) << 16;

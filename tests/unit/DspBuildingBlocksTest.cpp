@@ -479,6 +479,31 @@ TEST (ZeroedFloats, EmptyOrImpossibleRequestsHoldNothing)
     }
 }
 
+TEST (ZeroedFloats, ABatchSettlesOnlyTheBlocksStillHeld)
+{
+    constexpr size_t n = 1 << 20; // 4 MB: mapped
+    ZeroedFloats before, kept, dropped, inner, moved;
+    ASSERT_TRUE (before.allocate (n));
+    {
+        const ZeroedFloats::Batch batch;
+        ASSERT_TRUE (kept.allocate (n));
+        ASSERT_TRUE (dropped.allocate (n));
+        {
+            const ZeroedFloats::Batch nested;
+            ASSERT_TRUE (inner.allocate (n));
+            before.reset(); // held before either batch: neither noted it
+            kept.reset();   // noted by the outer batch: forgotten there
+            ASSERT_TRUE (kept.allocate (10));
+            nested.settle();
+        }
+        dropped.reset(); // reallocating or freeing a noted block makes the batch forget it
+        moved = std::move (inner);
+        batch.settle(); // reads only what is still mapped: a forgotten block would crash here
+    }
+    EXPECT_EQ (moved[n - 1], 0.0f);
+    EXPECT_EQ (kept[9], 0.0f);
+}
+
 #if defined(__linux__)
 // The audio thread must find every page of a line its own: mincore lists the pages in memory.
 TEST (ZeroedFloats, EveryPageIsResidentOnceAllocated)
