@@ -14,15 +14,14 @@ namespace quarn
     zeroed, and is made resident at once: the kernel is asked to populate it (MADV_POPULATE_WRITE, Linux
     5.14 on), then one value in each page is written through the mapping. The written value is what also
     settles the page on a virtual machine: after the kernel's population alone, the first write of each
-    page from the process still cost about 18 us there (1 to 1.5 s for a 200 MB line, all of it on the
+    page from the process still cost about 18 us there (1 to 1.5 s for 200 MB of lines, all of it on the
     audio thread, invisible to its page-fault count); after the written value it costs nothing. Without
     that advice (older kernels, Windows) the written values fault the pages in. A short block comes from
     calloc and has a value per page written the same way.
 
     Not for the audio thread, nor for a thread that must answer quickly: allocate takes as long as the
-    system takes to hand over the pages (about 0.4 to 2 s for 200 MB on a virtual machine, a few tens of
-    ms on bare metal), reset as long as it takes to take them back (tens of ms for hundreds of MB).
-    Moves, never copies. */
+    system takes to hand over the pages (0.3 to 2 s for 200 MB on the busy virtual machines measured),
+    reset as long as it takes to take them back (tens of ms for hundreds of MB). Moves, never copies. */
 class ZeroedFloats
 {
 public:
