@@ -79,8 +79,11 @@ public:
     /** Sizes the work buffers for blocks of up to numSamples samples (at most maxBlockSize). */
     void setBlockSize (int numSamples);
 
-    /** Stores the rate and prepares the current DSP object and the smoothers for it. While the rate is
-        not positive the DSP object stays unprepared and the slot passes audio through. */
+    /** Stores the rate and prepares the current DSP object (its lines made resident again, on the calling
+        thread and under the callback lock) and the smoothers for it. A choice still waiting for the
+        worker is built at the new rate and swapped in before this returns; the worker's own build at an
+        earlier rate is never swapped in. While the rate is not positive the DSP object stays unprepared
+        and the slot passes audio through. */
     void prepare (double sampleRate);
 
     /** Audio thread (or while no block runs): the slot's next block starts its parameter glides on the
