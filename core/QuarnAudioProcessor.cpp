@@ -181,6 +181,7 @@ QuarnAudioProcessor::QuarnAudioProcessor()
 
 QuarnAudioProcessor::~QuarnAudioProcessor()
 {
+    effectWorker.stop(); // its pending jobs are cancelled (what they hold freed), and the thread joined
     stopTimer();
     UserSettings::closeFiles();
 }

@@ -6,6 +6,7 @@
 #include "core/ModulationParameter.h"
 #include "core/PresetModel.h"
 #include "core/ProcessorListener.h"
+#include "effects/EffectWorker.h"
 #include "effects/MasterEffect.h"
 #include "effects/dsp/EnvelopeFollowerOnePole.h"
 #include "sequencer/PresetRegistry.h"
@@ -99,6 +100,9 @@ public:
     static bool isEffectParameterID (const juce::String& id);
     MasterEffect* getEffectForParameter (const juce::String& id);
     MasterEffect& getEffect (int index) { return *effects[(size_t)index]; }
+    /** The thread that prepares and frees the slots' effect objects: runs from construction until the
+        destructor begins. */
+    EffectWorker& getEffectWorker() noexcept { return effectWorker; }
 
     Sequencer& getSequencer() noexcept { return sequencer; }
     PresetRegistry& getPresetRegistry() noexcept { return presetRegistry; }
@@ -184,6 +188,7 @@ private:
     std::unordered_map<juce::String, std::unique_ptr<ModulationParameter>> modulationParameters;
     std::vector<ModulationParameter*> modulationOrder; // creation order, for the audio thread
     Sequencer sequencer;
+    EffectWorker effectWorker; // stopped first thing in the destructor, so no job outlives the slots
     std::array<std::unique_ptr<MasterEffect>, numEffectSlots> effects;
     std::vector<std::unique_ptr<Macro>> macros;
     PresetRegistry presetRegistry;

@@ -29,9 +29,10 @@ EffectStripComponent::EffectStripComponent (QuarnAudioProcessorEditor& editor, M
     effectBox.setSelectedId (slot.getType() + 1, juce::dontSendNotification);
     effectBox.onChange = [this]
     {
-        // No selection (ID 0) changes nothing.
+        // No selection (ID 0) changes nothing. The slot prepares the type's memory on the processor's
+        // worker, so the menu answers at once and the type sounds as soon as its memory is ready.
         if (const auto id = effectBox.getSelectedId(); id > 0)
-            slot.setType (id - 1);
+            slot.chooseType (id - 1);
     };
 
     for (size_t i = 0; i < numKnobs; ++i)

@@ -19,7 +19,7 @@ public:
         up = 1
     };
 
-    /** Message thread: sizes and clears the lines, each for the longest delay of its tap, and prepares
+    /** Off the audio thread: sizes and clears the lines, each for the longest delay of its tap, and prepares
         the tap smoothers. Returns false (and the delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 

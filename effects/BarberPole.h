@@ -44,7 +44,7 @@ public:
         SineTable table;
     };
 
-    /** Message thread: prepares both channel records (allocates nothing). */
+    /** Off the audio thread: prepares both channel records (allocates nothing). */
     bool prepare (float sampleRate) noexcept
     {
         left.prepare (sampleRate);

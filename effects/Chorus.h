@@ -24,7 +24,7 @@ public:
 
     Chorus() noexcept;
 
-    /** Message thread: sizes and clears the voice lines and gives the LFOs the rate. Returns false
+    /** Off the audio thread: sizes and clears the voice lines and gives the LFOs the rate. Returns false
         (and the chorus is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 

@@ -14,7 +14,7 @@ public:
 
     Compressor();
 
-    /** Message thread: sets the rate and the 5 ms attack and 200 ms release coefficients. The envelope
+    /** Off the audio thread: sets the rate and the 5 ms attack and 200 ms release coefficients. The envelope
         stays. */
     void prepare (float rate);
 

@@ -15,7 +15,7 @@ public:
 
     Decimator();
 
-    /** Message thread: sets the rate and prepares both gates (instant attack, 0.25 s hold, 0.25 s
+    /** Off the audio thread: sets the rate and prepares both gates (instant attack, 0.25 s hold, 0.25 s
         release, threshold 0.001). The counter, held samples and gate states stay. */
     void prepare (float rate);
 

@@ -25,7 +25,7 @@ public:
         float dcSampleRate = 44100.0f;
     };
 
-    /** Message thread: sizes and clears both lines and sets the feedback high-pass and the LFO for
+    /** Off the audio thread: sizes and clears both lines and sets the feedback high-pass and the LFO for
         the rate. Returns false (and the flanger is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 

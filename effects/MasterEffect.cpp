@@ -9,6 +9,7 @@
 #include "effects/Decimator.h"
 #include "effects/Distortion.h"
 #include "effects/EffectParameters.h"
+#include "effects/EffectWorker.h"
 #include "effects/Flanger.h"
 #include "effects/ModDelay.h"
 #include "effects/Phaser.h"
@@ -18,6 +19,7 @@
 #include "effects/RingModulator.h"
 #include "effects/StereoDelay.h"
 #include "effects/StereoWidth.h"
+#include "effects/dsp/ZeroedFloats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +40,9 @@
 //      return true once it has written wetL and wetR.
 // A case that returns false leaves the block passing through unchanged, which is what every type does
 // until its kernel exists, and what a type does when its kernel could not be built or prepared.
-// setType runs createDsp and prepareDsp outside the callback lock and swaps the result in under it;
-// prepare (from prepareToPlay) prepares the current objects in place, keeping their state.
+// setType and chooseType's worker run createDsp and prepareDsp outside the callback lock and swap the
+// result in under it; prepare (from prepareToPlay) prepares the current objects in place, keeping their
+// state (or builds a pending choice's at the new rate).
 // The filter types and the decimator's slot-side work go in setTypeForSlotFilters (under the lock),
 // prepareSlotFilters, processSlotFilters and processDecimator, at the end of this file.
 
@@ -407,46 +410,143 @@ bool MasterEffect::prepareDsp (int t, DspObjects& objects, double rate)
 }
 
 //==============================================================================
-void MasterEffect::setType (int newType)
+/** The worker's part of chooseType: builds the chosen object and swaps it in. Cancelled, it does nothing. */
+class MasterEffect::ChoiceJob : public EffectWorker::Job
 {
-    const int t = toEffectType (newType);
-    const double rate = sampleRate;
+public:
+    ChoiceJob (MasterEffect& s, int t, std::uint64_t n) : slot (s), chosenType (t), number (n) {}
 
-    // Build and prepare the new object while the audio thread keeps running the old one.
-    std::unique_ptr<DspObjects> fresh;
+    void run() override { slot.buildAndSwapIn (chosenType, number); } // what is left goes here, on the worker
+
+private:
+    MasterEffect& slot;
+    const int chosenType;
+    const std::uint64_t number;
+};
+
+/** An object the slot has left, freed when the job runs or is cancelled. */
+class MasterEffect::ReleaseJob : public EffectWorker::Job
+{
+public:
+    explicit ReleaseJob (std::unique_ptr<DspObjects> o) : objects (std::move (o)) {}
+
+    void run() override { objects.reset(); }
+
+private:
+    std::unique_ptr<DspObjects> objects;
+};
+
+std::unique_ptr<MasterEffect::DspObjects> MasterEffect::buildDsp (int t, double rate)
+{
     try
     {
-        fresh = createDsp (t);
-        if (!prepareDsp (t, *fresh, rate))
-            fresh.reset();
+        const ZeroedFloats::Batch lines; // every line resident as it comes, then all settled once more
+        auto fresh = createDsp (t);
+        if (prepareDsp (t, *fresh, rate))
+        {
+            lines.settle();
+            return fresh;
+        }
     }
     catch (...) // std::bad_alloc above all: the slot passes audio through
     {
-        fresh.reset();
     }
+    return nullptr;
+}
 
+std::uint64_t MasterEffect::storeChoice (int t)
+{
+    const juce::ScopedLock lock (processor.getCallbackLock());
+
+    const auto number = choice.load (std::memory_order_relaxed) + 1;
+    choice.store (number, std::memory_order_relaxed);
+    type.store (t, std::memory_order_relaxed);
+    updateParameterRanges();
+    updateReadiness();
+    return number;
+}
+
+bool MasterEffect::isSettled (std::uint64_t number) const noexcept
+{
+    return choice.load (std::memory_order_relaxed) != number || activeChoice == number;
+}
+
+std::unique_ptr<MasterEffect::DspObjects> MasterEffect::buildAndSwapIn (int t, std::uint64_t number)
+{
+    std::unique_ptr<DspObjects> left; // freed by the caller, outside the lock
+    for (;;)
     {
-        const juce::ScopedLock lock (processor.getCallbackLock());
-
-        type.store (t, std::memory_order_relaxed);
-        std::swap (dsp, fresh);
-        updateParameterRanges();
-
-        // The smoothers restart from the raw parameter values and glide to the new type's mapping, unless
-        // the processor's first block after a (re)start is still to come: then that block starts them on it.
-        smoother1.state = param1->getParameter().get();
-        smoother2.state = param2->getParameter().get();
-        smoother3.state = param3->getParameter().get();
-        for (auto* s : { &smoother1, &smoother2, &smoother3 })
+        double rate = 0.0;
+        std::uint64_t preparedAs = 0;
         {
-            s->prepare ((float)rate);
-            s->startsOnTarget = false;
+            const juce::ScopedLock lock (processor.getCallbackLock());
+            if (isSettled (number))
+                return left;
+            rate = sampleRate;
+            preparedAs = preparation;
         }
 
-        setTypeForSlotFilters (t);
+        left.reset(); // an object built at a rate that has changed since
+        auto fresh = buildDsp (t, rate);
+
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        if (isSettled (number))
+            return fresh;
+        left = std::move (fresh);
+        if (preparedAs != preparation)
+            continue; // prepared at another rate meanwhile: again, at that rate
+        return swapIn (std::move (left), t, number);
+    }
+}
+
+std::unique_ptr<MasterEffect::DspObjects> MasterEffect::swapIn (std::unique_ptr<DspObjects> fresh, int t,
+                                                                std::uint64_t number)
+{
+    std::swap (dsp, fresh);
+    activeType = t;
+    activeChoice = number;
+
+    // The smoothers restart from the raw parameter values and glide to the new type's mapping, unless
+    // the processor's first block after a (re)start is still to come: then that block starts them on it.
+    smoother1.state = param1->getParameter().get();
+    smoother2.state = param2->getParameter().get();
+    smoother3.state = param3->getParameter().get();
+    for (auto* s : { &smoother1, &smoother2, &smoother3 })
+    {
+        s->prepare ((float)sampleRate);
+        s->startsOnTarget = false;
     }
 
-    fresh.reset(); // the old object goes outside the lock
+    setTypeForSlotFilters (t);
+    updateReadiness();
+    return fresh;
+}
+
+void MasterEffect::updateReadiness() noexcept
+{
+    chosenReady.store (activeChoice == choice.load (std::memory_order_relaxed) && dsp != nullptr && dsp->prepared,
+                       std::memory_order_release);
+}
+
+void MasterEffect::release (std::unique_ptr<DspObjects> old)
+{
+    if (old != nullptr)
+        processor.getEffectWorker().post (std::make_unique<ReleaseJob> (std::move (old)));
+}
+
+void MasterEffect::setType (int newType)
+{
+    const int t = toEffectType (newType);
+    release (buildAndSwapIn (t, storeChoice (t)));
+
+    for (auto* l : listeners)
+        l->effectTypeChanged (t);
+}
+
+void MasterEffect::chooseType (int newType)
+{
+    const int t = toEffectType (newType);
+    processor.getEffectWorker().post (std::make_unique<ChoiceJob> (*this, t, storeChoice (t)));
 
     listeners.call ([t] (Listener& l) { l.effectTypeChanged (t); });
 }
@@ -467,27 +567,47 @@ void MasterEffect::setBlockSize (int numSamples)
 
 void MasterEffect::prepare (double newSampleRate)
 {
-    const juce::ScopedLock lock (processor.getCallbackLock());
-
-    sampleRate = newSampleRate;
-    const int t = getType();
-
-    if (dsp != nullptr)
+    std::uint64_t pending = 0;
+    int pendingType = 0;
     {
-        try
+        const juce::ScopedLock lock (processor.getCallbackLock());
+
+        sampleRate = newSampleRate;
+        ++preparation;
+
+        if (activeChoice != choice.load (std::memory_order_relaxed))
         {
-            prepareDsp (t, *dsp, sampleRate); // on failure the object stays unprepared
+            // A choice is waiting for the worker: it is built below at this rate, and the object it
+            // replaces passes audio through until then rather than being made ready for nothing.
+            pending = choice.load (std::memory_order_relaxed);
+            pendingType = getType();
+            if (dsp != nullptr)
+                dsp->prepared = false;
         }
-        catch (...)
+        else if (dsp != nullptr)
         {
-            dsp->prepared = false; // passes audio through
+            try
+            {
+                const ZeroedFloats::Batch lines;
+                prepareDsp (activeType, *dsp, sampleRate); // on failure the object stays unprepared
+                lines.settle();
+            }
+            catch (...)
+            {
+                dsp->prepared = false; // passes audio through
+            }
         }
+
+        prepareSlotFilters (activeType);
+
+        for (auto* s : { &smoother1, &smoother2, &smoother3 })
+            s->prepare ((float)sampleRate);
+
+        updateReadiness();
     }
 
-    prepareSlotFilters (t);
-
-    for (auto* s : { &smoother1, &smoother2, &smoother3 })
-        s->prepare ((float)sampleRate);
+    if (pending != 0)
+        release (buildAndSwapIn (pendingType, pending));
 }
 
 void MasterEffect::startOnTarget() noexcept
@@ -495,8 +615,6 @@ void MasterEffect::startOnTarget() noexcept
     for (auto* s : { &smoother1, &smoother2, &smoother3 })
         s->startsOnTarget = true;
 }
-
-bool MasterEffect::isEffectReady() const noexcept { return dsp != nullptr && dsp->prepared; }
 
 const float* MasterEffect::getMappedParameter (int parameter) const noexcept
 {
@@ -522,7 +640,7 @@ float MasterEffect::currentTempo() const noexcept
 //==============================================================================
 void MasterEffect::process (float* left, float* right, int numSamples) noexcept
 {
-    const int t = getType();
+    const int t = activeType; // the type of the object in place, which a pending choice has yet to replace
 
     if (!ready || t < 1 || t >= numEffectTypes || left == nullptr)
         return;

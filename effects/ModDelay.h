@@ -12,7 +12,7 @@ class ModDelay
 public:
     ModDelay() noexcept;
 
-    /** Message thread: sizes and clears the four 16 s lines for the rate. Returns false (and the
+    /** Off the audio thread: sizes and clears the four 16 s lines for the rate. Returns false (and the
         delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 

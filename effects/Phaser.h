@@ -20,7 +20,7 @@ class Phaser
 public:
     static constexpr int maxStages = 64;
 
-    /** Message thread: sets the rate and clears the sections (allocates nothing). */
+    /** Off the audio thread: sets the rate and clears the sections (allocates nothing). */
     bool prepare (float sampleRate) noexcept;
 
     bool isReady() const noexcept { return true; }

@@ -15,7 +15,7 @@ class PitchShifter
 public:
     PitchShifter() = default;
 
-    /** Message thread: allocates and clears the window and the feedback lines and restarts the window
+    /** Off the audio thread: allocates and clears the window and the feedback lines and restarts the window
         (write position 0, heads at 37 ms and 18.5 ms). The feedback positions and memories stay.
         Returns false when an allocation failed; process then outputs silence. */
     bool prepare (float rate);

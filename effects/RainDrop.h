@@ -24,7 +24,7 @@ public:
         to 30 of the state), each divided by 32767, so the pattern is the same on every platform. */
     static Factors standardFactors() noexcept;
 
-    /** Message thread: sizes and clears the lines, each for the longest delay of its tap, and prepares
+    /** Off the audio thread: sizes and clears the lines, each for the longest delay of its tap, and prepares
         the tap smoothers. Returns false (and the delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 

@@ -27,7 +27,7 @@ public:
     explicit Reverb (int maxSize = largestSize);
     ~Reverb();
 
-    /** Message thread: sizes and clears the pre-delays and the lines for the rate. Returns false when
+    /** Off the audio thread: sizes and clears the pre-delays and the lines for the rate. Returns false when
         the memory could not be had; the reverb then outputs silence. */
     bool prepare (float rate);
 

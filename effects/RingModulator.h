@@ -17,7 +17,7 @@ public:
 
     RingModulator();
 
-    /** Message thread: designs both resamplers for the rate. The carrier phase and the resampler
+    /** Off the audio thread: designs both resamplers for the rate. The carrier phase and the resampler
         histories stay. */
     void prepare (float rate);
 

@@ -56,7 +56,6 @@ bool prepareLine (StereoDelay::Line& line, float rate)
     line.byteSize = sizeof (float) * ((size_t)size + mirrorSamples);
     if (line.writeIndex >= size || line.writeIndex < 0)
         line.writeIndex = 0;
-    line.buffer.touch ((size_t)line.writeIndex, ZeroedFloats::firstWrites);
     return true;
 }
 

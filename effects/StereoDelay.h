@@ -26,8 +26,8 @@ public:
     /** Lines that serve delays up to maxDelaySeconds (limited to 0.001 .. 8 s). */
     explicit StereoDelay (float maxDelaySeconds = longestSeconds) noexcept;
 
-    /** Message thread: reallocates both lines for the rate, all zeros (a long line's pages are zeroed by
-        the system as the line first touches them); the write positions and the feedback memories stay.
+    /** Not on the audio thread: reallocates both lines for the rate, all zeros and resident (which takes
+        a while for long lines, see ZeroedFloats); the write positions and the feedback memories stay.
         Returns false (and the delay is not ready) when allocation fails. */
     bool prepare (float sampleRate);
 

@@ -9,7 +9,7 @@ namespace quarn
 class StereoWidth
 {
 public:
-    /** Message thread: sizes and clears the one-second line. Returns false when the allocation
+    /** Off the audio thread: sizes and clears the one-second line. Returns false when the allocation
         failed; process then passes both channels unchanged. */
     bool prepare (float rate);
 

@@ -23,7 +23,7 @@ public:
     /** Seconds, one value per tap. */
     using TapSeconds = std::array<float, maxTaps>;
 
-    /** Message thread: sizes and clears both lines of every tap k for spans[k] seconds (limited to
+    /** Off the audio thread: sizes and clears both lines of every tap k for spans[k] seconds (limited to
         0.001 .. 8 s; a value that is not a number takes 8 s) at the rate. Returns false (and the
         chain is not ready) when allocation fails. */
     bool prepare (float sampleRate, const TapSeconds& spans);

@@ -55,7 +55,6 @@ void DelayLine::prepare (float rate)
 
     if (!buffer.allocate ((size_t)size))
         return;
-    buffer.touch (0, ZeroedFloats::firstWrites);
 
     capacity = length = size;
 }

@@ -36,9 +36,9 @@ public:
 
     explicit DelayLine (float maxDelaySeconds = 1.0f) noexcept : maxSeconds (maxDelaySeconds) {}
 
-    /** Message thread: sizes the ring for maxSeconds at the rate, all zeros, and resets the write
-        position and the last output. Allocates (a long ring's pages are zeroed by the system as the
-        line first touches them); on failure the line stays unprepared. */
+    /** Not on the audio thread: sizes the ring for maxSeconds at the rate, all zeros, and resets the
+        write position and the last output. Allocates, and a long ring takes a while to become resident
+        (see ZeroedFloats); on failure the line stays unprepared. */
     void prepare (float rate);
 
     /** Zeros the ring and the last output; keeps the size and the write position. */

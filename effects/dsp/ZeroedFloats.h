@@ -1,22 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace quarn
 {
 
-/** An owned block of floats that starts at zero, zeroed by the system rather than by a loop.
+/** An owned block of floats that starts at zero and is resident from the start: every page of it is the
+    process's own before its owner first reads or writes it, so that the audio thread never takes a page
+    fault in it.
 
-    A long block (a delay line of seconds) is mapped straight from the system, whose pages are zeroed
-    when first touched: making it costs next to nothing however long it is, where allocating and then
-    clearing it would touch every page at once. A short block comes from calloc.
+    A long block (a delay line of seconds) is mapped straight from the system, which hands its pages out
+    zeroed, and is made resident at once: the kernel is asked to populate it (MADV_POPULATE_WRITE, Linux
+    5.14 on), then one value in each page is written through the mapping. The written value is what also
+    settles the page on a virtual machine: after the kernel's population alone, the first write of each
+    page from the process still cost about 18 us there (1 to 1.5 s for 200 MB of lines, all of it on the
+    audio thread, invisible to its page-fault count); after the written value it costs nothing. Without
+    that advice (older kernels, Windows) the written values fault the pages in. A short block comes from
+    calloc and has a value per page written the same way.
 
-    The pages of a mapped block fault in as the owner first touches them, a page at a time: a ring
-    written a block of samples at a time takes its pages one or two per block, spread over its first
-    pass, never all at once (touch() maps the stretch it writes first ahead of time). Reading a page
-    never written yet reads zeros.
-
-    Not for the audio thread: allocate and reset take and return memory. Moves, never copies. */
+    Not for the audio thread, nor for a thread that must answer quickly: allocate takes as long as the
+    system takes to hand over the pages (0.3 to 2 s for 200 MB on the busy virtual machines measured),
+    reset as long as it takes to take them back (tens of ms for hundreds of MB). Moves, never copies. */
 class ZeroedFloats
 {
 public:
@@ -28,14 +33,9 @@ public:
     ZeroedFloats (const ZeroedFloats&) = delete;
     ZeroedFloats& operator= (const ZeroedFloats&) = delete;
 
-    /** Releases what is held, then takes numFloats floats, all 0. False, holding nothing, when the
-        memory cannot be had or numFloats is 0. */
+    /** Releases what is held, then takes numFloats floats, all 0 and resident. False, holding nothing,
+        when the memory cannot be had (the system has not enough to populate it) or numFloats is 0. */
     bool allocate (std::size_t numFloats) noexcept;
-
-    /** Has the pages that hold count floats from index `from` on (wrapping at the end) mapped now, so that
-        the owner's first writes there take no page fault: for the stretch a ring writes first, touched
-        on the message thread rather than in the first blocks. Keeps the values. */
-    void touch (std::size_t from, std::size_t count) noexcept;
 
     /** Gives the memory back; holds nothing after. */
     void reset() noexcept;
@@ -47,12 +47,40 @@ public:
     bool operator== (std::nullptr_t) const noexcept { return data == nullptr; }
     bool operator!= (std::nullptr_t) const noexcept { return data != nullptr; }
 
+    /** Notes the blocks its thread allocates while it lives, so that settle() can pass over the pages
+        of a whole owner once more when the owner is complete and before it goes into use. On the virtual
+        machines measured (whose hypervisor keeps page tables of its own), the first block BALL DOWN
+        rendered after its 32 lines were allocated took 1 to 4 ms of CPU against 0.02 to 0.1 ms for the
+        next, without a page fault: allocating the later lines undid part of what the earlier lines'
+        written values had done. A read of a value in every page after the last allocation (5 ms for
+        200 MB) left the first block as fast as the others. Batches nest: each notes what its thread
+        allocates while it is the innermost. */
+    class Batch
+    {
+    public:
+        Batch() noexcept;
+        ~Batch();
+
+        /** Reads a value in every page of the blocks noted so far that are still held. */
+        void settle() const noexcept;
+
+        Batch (const Batch&) = delete;
+        Batch& operator= (const Batch&) = delete;
+
+    private:
+        friend class ZeroedFloats;
+
+        struct Noted
+        {
+            const float* data;
+            std::size_t count;
+        };
+        std::vector<Noted> blocks;
+        Batch* outer;
+    };
+
     /** Blocks of at least this many bytes are mapped from the system; smaller ones come from calloc. */
     static constexpr std::size_t mappedFromBytes = std::size_t (1) << 16;
-
-    /** The floats a ring's owner has touch() map ahead of its first writes: 16 KB, the first 4096 samples,
-        so that the first block of any length up to 4096 writes without a page fault. */
-    static constexpr std::size_t firstWrites = 4096;
 
     /** The bytes all mapped blocks hold at present, for diagnostics and benchmarks. */
     static std::size_t mappedBytes() noexcept;

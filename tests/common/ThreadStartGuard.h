@@ -13,8 +13,11 @@ namespace zelt::test
 
     The count comes from an interposed pthread_create, present only in builds
     without sanitizers (they intercept it themselves); elsewhere the listener
-    sees no threads and reports nothing. JUCE's own threads (its timer thread)
-    are not counted: they belong to the framework, not to the test. */
+    sees no threads and reports nothing. Threads started through juce::Thread
+    are not counted: they belong to the framework or the plug-in, not to the
+    test. Among them are JUCE's timer thread and each processor's effect worker
+    (EffectWorker), which every test making a processor starts; a test that
+    waits on the worker or races it sits in a "Threads" suite all the same. */
 class ThreadStartGuard : public ::testing::EmptyTestEventListener
 {
 public:

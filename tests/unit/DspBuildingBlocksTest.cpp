@@ -17,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 using namespace quarn;
 
 namespace
@@ -474,23 +479,47 @@ TEST (ZeroedFloats, EmptyOrImpossibleRequestsHoldNothing)
     }
 }
 
-TEST (ZeroedFloats, TouchKeepsTheValuesAndWrapsAtTheEnd)
+TEST (ZeroedFloats, ABatchSettlesOnlyTheBlocksStillHeld)
 {
-    ZeroedFloats empty;
-    empty.touch (5, 100); // holds nothing: nothing happens
-
-    constexpr size_t n = 300001;
-    ZeroedFloats block;
-    ASSERT_TRUE (block.allocate (n));
-    for (size_t i = 0; i < n; i += 997)
-        block[i] = (float)i;
-
-    // From inside the block, across its end, longer than the block, and from past its end.
-    for (const auto& [from, count] : std::vector<std::pair<size_t, size_t>>{
-             { 0, ZeroedFloats::firstWrites }, { n - 10, 50000 }, { 7, 3 * n }, { 5 * n + 3, 1 } })
+    constexpr size_t n = 1 << 20; // 4 MB: mapped
+    ZeroedFloats before, kept, dropped, inner, moved;
+    ASSERT_TRUE (before.allocate (n));
     {
-        block.touch (from, count);
-        for (size_t i = 0; i < n; ++i)
-            ASSERT_EQ (block[i], i % 997 == 0 ? (float)i : 0.0f) << from << ", " << count << " at " << i;
+        const ZeroedFloats::Batch batch;
+        ASSERT_TRUE (kept.allocate (n));
+        ASSERT_TRUE (dropped.allocate (n));
+        {
+            const ZeroedFloats::Batch nested;
+            ASSERT_TRUE (inner.allocate (n));
+            before.reset(); // held before either batch: neither noted it
+            kept.reset();   // noted by the outer batch: forgotten there
+            ASSERT_TRUE (kept.allocate (10));
+            nested.settle();
+        }
+        dropped.reset(); // reallocating or freeing a noted block makes the batch forget it
+        moved = std::move (inner);
+        batch.settle(); // reads only what is still mapped: a forgotten block would crash here
+    }
+    EXPECT_EQ (moved[n - 1], 0.0f);
+    EXPECT_EQ (kept[9], 0.0f);
+}
+
+#if defined(__linux__)
+// The audio thread must find every page of a line its own: mincore lists the pages in memory.
+TEST (ZeroedFloats, EveryPageIsResidentOnceAllocated)
+{
+    const auto page = (std::uintptr_t)sysconf (_SC_PAGESIZE);
+    for (const size_t n : { (size_t)1000, ZeroedFloats::mappedFromBytes / sizeof (float), (size_t)3000001 })
+    {
+        ZeroedFloats block;
+        ASSERT_TRUE (block.allocate (n));
+        const auto first = reinterpret_cast<std::uintptr_t> (block.get()) / page * page;
+        const auto end = reinterpret_cast<std::uintptr_t> (block.get() + n);
+        std::vector<unsigned char> inMemory ((end - first + page - 1) / page);
+        ASSERT_EQ (mincore (reinterpret_cast<void*> (first), end - first, inMemory.data()), 0);
+        EXPECT_EQ (std::count_if (inMemory.begin(), inMemory.end(), [] (unsigned char c) { return (c & 1) != 0; }),
+                   (std::ptrdiff_t)inMemory.size())
+            << n;
     }
 }
+#endif

@@ -3,6 +3,7 @@
 
 #include "effects/EffectParameters.h"
 #include "effects/MasterEffect.h"
+#include "effects/dsp/ZeroedFloats.h"
 
 #include <gtest/gtest.h>
 
@@ -422,19 +423,21 @@ double residentBytes()
 }
 } // namespace
 
-// Choosing a type sizes its lines (up to 200 MB at 192 kHz) without touching them: the system zeroes
-// each page when the audio thread first writes it, so the message thread never clears seconds of
-// lines at once. What the slot does touch (the effect object itself, under a megabyte) stays resident.
-TEST (SlotTypeChange, ChoosingATypeLeavesItsLinesUntouched)
+// A type is in effect with every page of its lines resident (up to 200 MB at 192 kHz): the audio thread
+// never faults them in. The old lines are freed on the processor's worker.
+TEST (SlotTypeChange, ATypeIsInEffectWithItsLinesResident)
 {
     auto processor = zelt::test::makePreparedProcessor (192000.0, blockSize);
     auto& slot = processor->getEffect (0);
     for (int type = 1; type < numEffectTypes; ++type)
     {
         slot.setType (off);
+        processor->getEffectWorker().waitUntilIdle();
         const double before = residentBytes();
+        const auto mappedBefore = ZeroedFloats::mappedBytes();
         slot.setType (type);
-        EXPECT_LT (residentBytes() - before, 4.0e6) << effectNames()[type];
+        const auto lines = (double)(ZeroedFloats::mappedBytes() - mappedBefore);
+        EXPECT_GE (residentBytes() - before, 0.98 * lines) << effectNames()[type];
     }
 }
 #endif
