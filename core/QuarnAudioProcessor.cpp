@@ -386,7 +386,7 @@ void QuarnAudioProcessor::effectTypeChanged (int)
         keepSounding = keepSounding || (slot != nullptr && keepsSoundingAfterInput (slot->getType()));
 
     // JUCE has no change detail for the tail; our wrapper patches compare it on every change report
-    // (cmake/juce-patches). Slot types change on the message thread only.
+    // (cmake/juce-patches). Told on the thread of the change: the tail is right when a restore returns.
     if (slotsKeepSounding.exchange (keepSounding) != keepSounding)
         updateHostDisplay (ChangeDetails{});
 }

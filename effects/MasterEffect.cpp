@@ -539,8 +539,7 @@ void MasterEffect::setType (int newType)
     const int t = toEffectType (newType);
     release (buildAndSwapIn (t, storeChoice (t)));
 
-    for (auto* l : listeners)
-        l->effectTypeChanged (t);
+    listeners.call ([t] (Listener& l) { l.effectTypeChanged (t); });
 }
 
 void MasterEffect::chooseType (int newType)

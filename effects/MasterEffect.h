@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,12 +32,13 @@ class ModulationParameter;
     rendering the object it has, by that object's own type. Either way the object the slot leaves is
     freed on the worker, so a block never waits for memory and neither does the message thread.
 
-    Threads: `setType`, `chooseType`, `setBlockSize`, `prepare`, the listeners and the texts belong to
-    the message thread (`setType` and `prepare` also to a host thread restoring a state or preparing to
-    play); `process` runs on the audio thread inside the processor's callback lock. What the audio thread
-    renders (the DSP object, its type, the slot smoothers and filters, the rate) changes only under that
-    lock, on the thread of the change or on the worker; every choice is numbered under it too, so that
-    the last choice made is the one that stays, whichever thread finishes building first. */
+    Threads: `setType`, `chooseType`, `setBlockSize` and `prepare` belong to the message thread (`setType`
+    and `prepare` also to a host thread restoring a state or preparing to play); views hear of a new type
+    on the message thread, the processor on the thread of the change; the texts and ranges follow the
+    atomic type on any thread; `process` runs on the audio thread inside the processor's callback lock. What the audio
+   thread renders (the DSP object, its type, the slot smoothers and filters, the rate) changes only under that lock, on
+   the thread of the change or on the worker; every choice is numbered under it too, so that the last choice made is the
+   one that stays, whichever thread finishes building first. */
 class MasterEffect
 {
 public:
