@@ -10,6 +10,11 @@
 # host that allocates fst's size and lets a plug-in fill it corrupts its heap.
 # Hosts get a copy with eight speakers (the leading fields are unchanged).
 # The plug-in only reads the arrangements a host passes it, and keeps fst's.
+# Likewise fst's VstPinProperties ends at its eight-byte short label, where
+# the original interface leaves 48 bytes to come: JUCE's VST2 wrapper writes
+# a short label of eight characters and its terminating zero into it, one
+# byte past the end of the structure that a host built against fst allocates.
+# Hosts get the structure at its original size.
 
 set(ZELT_FST_DIR /usr/include/pluginterfaces/fst CACHE PATH "Folder of the fst VST2 headers")
 
@@ -28,6 +33,13 @@ function(zelt_vst2_headers dest)
       message(FATAL_ERROR "${ZELT_FST_DIR}/fst.h: the speaker arrangement has changed; check ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
     endif()
     string(REPLACE "${flexible}" "t_fstSpeakerProperties speakers[8];" header "${header}")
+    set(shortLabel "char shortLabel[8];\n} FST_UNKNOWN(t_fstPinProperties);")
+    string(FIND "${header}" "${shortLabel}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${ZELT_FST_DIR}/fst.h: the pin properties have changed; check ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    endif()
+    string(REPLACE "${shortLabel}" "char shortLabel[8];\n  char future[48];\n} FST_UNKNOWN(t_fstPinProperties);" header
+                   "${header}")
   endif()
 
   set(folder "${dest}/pluginterfaces/vst2.x")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build with the unit and host tests,
 # then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# with the VST3 module built the same way and loaded by the host tests that
-# feed it damaged states and blocks longer than announced, a minute of fuzzing
-# the state and preset readers in that same build, and the
+# with the modules built the same way and loaded by the host tests that feed
+# the VST3 module damaged states and blocks longer than announced and restore
+# the VST2 module's state on a worker while its editor opens and closes, a
+# minute of fuzzing the state and preset readers in that same build, and the
 # concurrency tests under ThreadSanitizer; last the Windows modules, cross-built
 # and tested under Wine (scripts/test-windows.sh).
 set -euo pipefail
@@ -32,7 +33,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 run ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-echo "== Sanitizer build, unit tests and the VST3 module's damaged states and long blocks"
+echo "== Sanitizer build, unit tests, the VST3 module's damaged states and long blocks, the VST2 module's worker restores"
 # clang when present, so that the same build also yields the fuzz target.
 sanitize_flags=()
 if command -v clang++ >/dev/null 2>&1; then
@@ -47,10 +48,13 @@ cmake --build build/asan -j "$jobs" --target zelt_unit_tests zelt_host_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit \
     -E 'ThirtySecondsOfNoise|NoiseAtExtremeSettings'
-# The modules are built with the sanitizers too; the host tests that load the
-# VST3 module with damaged states and oversized blocks run here.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L host -R 'Vst3States|Vst3Blocks'
+# The modules are built with the sanitizers too (zelt_host_tests depends on
+# both); the host tests that load the VST3 module with damaged states and
+# oversized blocks run here, and the one that restores the VST2 module's state
+# on a worker thread while the editor opens and closes (for 200 editors or 30 s,
+# whichever ends first). JUCE's VST2 hosting leaks a few bytes per editor opened.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/host/lsan.supp" \
+  run ctest --test-dir build/asan --output-on-failure -j "$jobs" -L host -R 'Vst3States|Vst3Blocks|Vst2Threads'
 
 if [ ${#sanitize_flags[@]} -gt 0 ]; then
   echo "== Fuzzing the state and preset readers (60 s)"

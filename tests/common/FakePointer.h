@@ -63,6 +63,15 @@ public:
         flush (display);
     }
 
+    /** Moves the pointer to a point of the screen, pressing nothing. */
+    void move (int x, int y)
+    {
+        if (!available())
+            return;
+        motion (display, -1, x, y, 0);
+        flush (display);
+    }
+
     /** A press and release of the key with this X key symbol (XK_Down is 0xff54,
         XK_Up 0xff52, XK_Return 0xff0d), sent to the window that has the focus. */
     void typeKey (unsigned long keySymbol)

@@ -7,6 +7,7 @@
 #include "common/GuiTestSupport.h"
 #include "common/MessageLoop.h"
 #include "common/TempFolder.h"
+#include "common/WindowPixels.h"
 
 #if ZELT_COUNT_MALLOC
 #include "host/MallocCounter.h"
@@ -16,12 +17,18 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -720,26 +727,35 @@ TEST_P (HostTest, ClickingADamagedPresetChangesNothing)
     bank.deleteRecursively();
 }
 
-/** Whether a VST2 instance tells its host it falls silent when its input stops (the "no sound in stop"
-    flag of the plug-in's AEffect, read by hosts after an I/O change). */
-bool vst2SaysNoSoundInStop (juce::AudioPluginInstance& p)
+/** The head of the VST2 ABI's AEffect, up to its flags. */
+struct EffectHead
 {
-    // The head of the VST2 ABI's AEffect, up to its flags.
-    struct EffectHead
-    {
-        std::int32_t magic;
-        void *dispatcher, *process, *setParameter, *getParameter;
-        std::int32_t numPrograms, numParams, numInputs, numOutputs, flags;
-    };
+    using Dispatcher = std::intptr_t (*) (EffectHead*, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                          void* ptr, float opt);
+    std::int32_t magic;
+    Dispatcher dispatcher;
+    void *process, *setParameter, *getParameter;
+    std::int32_t numPrograms, numParams, numInputs, numOutputs, flags;
+};
+
+/** A VST2 instance's AEffect, as the module gave it to the host; null for other formats. */
+EffectHead* vst2EffectOf (juce::AudioPluginInstance& p)
+{
     struct EffectOf : juce::ExtensionsVisitor
     {
         void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
         void* effect = nullptr;
     } visitor;
     p.getExtensions (visitor);
+    return static_cast<EffectHead*> (visitor.effect);
+}
 
+/** Whether a VST2 instance tells its host it falls silent when its input stops (the "no sound in stop"
+    flag of the plug-in's AEffect, read by hosts after an I/O change). */
+bool vst2SaysNoSoundInStop (juce::AudioPluginInstance& p)
+{
     constexpr std::int32_t noSoundInStop = 1 << 9;
-    const auto* effect = static_cast<const EffectHead*> (visitor.effect);
+    const auto* effect = vst2EffectOf (p);
     return effect != nullptr && (effect->flags & noSoundInStop) != 0;
 }
 
@@ -1323,7 +1339,357 @@ TEST_P (HostTest, ChoosingEachGuiScaleSizesTheHostWindowToTheEditor)
     zelt::test::pumpMessages (100);
 }
 
+//==============================================================================
+// A VST2 host may restore a state on a thread of its own (a project loading on a worker) while its message
+// thread opens and closes the editor and its audio thread plays. (A VST3 host restores on the message thread,
+// as that format demands.)
+
+/** ZELT_STRESS_SECONDS, when it holds a positive number: how long the stress tests run instead of their
+    usual number of cycles; 0 otherwise. */
+double stressSeconds()
+{
+    const auto seconds = juce::SystemStats::getEnvironmentVariable ("ZELT_STRESS_SECONDS", {}).getDoubleValue();
+    return seconds > 0.0 ? seconds : 0.0;
+}
+
+/** Ends the process, saying why, unless it is destroyed within the given time: threads of the module
+    that wait for each other for ever fail the run instead of hanging it. */
+class HangWatchdog
+{
+public:
+    HangWatchdog (double seconds, std::string what)
+        : thread (
+              [this, seconds, what = std::move (what)]
+              {
+                  std::unique_lock<std::mutex> lock (mutex);
+                  if (!woken.wait_for (lock, std::chrono::duration<double> (seconds), [this] { return done; }))
+                  {
+                      std::fprintf (stderr, "%s did not end within %.0f s: the threads hang\n", what.c_str(), seconds);
+                      std::fflush (stderr);
+                      std::_Exit (1);
+                  }
+              })
+    {
+    }
+
+    ~HangWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        woken.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool done = false;
+    std::thread thread;
+};
+
+/** Hands a VST2 instance a chunk of its state (effSetChunk) straight through the module's dispatcher, as a
+    host's worker thread does. JUCE's hosting would hold a lock of its own around the call, and around each of
+    its other calls into the module (the editor's opening, idling and closing among them); hosts in general
+    hold none, and a module cannot count on one. */
+void setChunkAsAHostDoes (juce::AudioPluginInstance& p, const juce::MemoryBlock& chunk)
+{
+    constexpr std::int32_t effSetChunk = 24;
+    if (auto* effect = vst2EffectOf (p))
+        effect->dispatcher (effect, effSetChunk, 0, (std::intptr_t)chunk.getSize(), const_cast<void*> (chunk.getData()),
+                            0.0f);
+}
+
+/** The module's block of a document, as effGetChunk gives it and effSetChunk takes it. */
+juce::MemoryBlock chunkOf (const juce::XmlElement& document)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (document, chunk);
+    return chunk;
+}
+
+/** A state made from the module's own document: the first lanes of its sequencer kept at a rate each, the
+    macro labels, the BPM, the run state, the slots' effect types, and the selected preset (the names left out
+    when bank is null). */
+struct StateShape
+{
+    int lanes;
+    int rate;
+    const char* label;
+    double bpm;
+    bool running;
+    std::vector<int> types;
+    const char* bank;
+    const char* preset;
+};
+
+std::unique_ptr<juce::XmlElement> shapedDocument (const juce::XmlElement& base, const StateShape& shape)
+{
+    auto document = std::make_unique<juce::XmlElement> (base);
+
+    if (auto* sequencer = document->getChildByName ("sequencer"))
+    {
+        juce::Array<juce::XmlElement*> lanes;
+        for (auto* lane : sequencer->getChildWithTagNameIterator ("parameter"))
+            lanes.add (lane);
+        for (int i = lanes.size(); --i >= shape.lanes;)
+            sequencer->removeChildElement (lanes[i], true);
+        for (int i = 0; i < juce::jmin (shape.lanes, lanes.size()); ++i)
+        {
+            lanes[i]->setAttribute ("rate", (shape.rate + 3 * i) % 27);
+            lanes[i]->setAttribute ("enabled", (i + shape.lanes) % 3 != 0 ? 1 : 0);
+        }
+    }
+
+    for (int n = 1; n <= 6; ++n)
+        document->setAttribute ("label" + juce::String (n), juce::String (shape.label) + " " + juce::String (n));
+
+    if (auto* parameters = document->getChildByName ("parameters"))
+        if (auto* bpm = parameters->getChildByAttribute ("id", "bpm"))
+            bpm->setAttribute ("value", shape.bpm);
+
+    document->setAttribute ("enabled", shape.running ? 1 : 0);
+
+    auto types = shape.types;
+    types.resize (6, 0);
+    for (int n = 1; n <= 6; ++n)
+        if (auto* slot = document->getChildByName ("effect" + juce::String (n)))
+            slot->setAttribute ("type", types[(size_t)n - 1]);
+
+    document->removeAttribute ("bank-name");
+    document->removeAttribute ("preset-name");
+    if (shape.bank != nullptr)
+    {
+        document->setAttribute ("bank-name", shape.bank);
+        document->setAttribute ("preset-name", shape.preset);
+    }
+
+    return document;
+}
+
+class Vst2Threads : public HostTest
+{
+protected:
+    /** Opens the instance's editor in a window of the host's, runs whileOpen, and returns what the window
+        shows once it has stopped changing (empty when it never does), then closes the editor. */
+    std::vector<std::uint32_t> editorPixels (juce::AudioPluginInstance& p, const std::function<void()>& whileOpen = {})
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        if (editor == nullptr)
+            return {};
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        zelt::test::pumpMessages (300);
+        if (whileOpen)
+            whileOpen();
+
+        std::vector<std::uint32_t> last, pixels;
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            zelt::test::pumpMessages (100);
+            pixels = screen.read ((unsigned long)(juce::pointer_sized_int)editor->getWindowHandle(), editor->getWidth(),
+                                  editor->getHeight());
+            if (!pixels.empty() && pixels == last)
+                break;
+            last = std::move (pixels);
+            pixels.clear();
+        }
+
+        editor.reset();
+        zelt::test::pumpMessages (100);
+        return pixels;
+    }
+
+    /** A second of silence, as a host plays it: the state's tempo reaches the display, the meters fall. */
+    static void playSilence (juce::AudioPluginInstance& p)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int i = 0; i < 48000 / 256; ++i)
+        {
+            buffer.clear();
+            render (p, buffer);
+        }
+    }
+
+    zelt::test::WindowPixels screen;
+};
+
+/** How many pixels of two images differ; all of them when their sizes do. */
+size_t pixelsDiffering (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    if (a.size() != b.size())
+        return std::max (a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+// A worker restores state after state while the message thread opens and closes the editor and the audio
+// thread plays: for 200 editors or 30 s, whichever ends first, or for ZELT_STRESS_SECONDS. Then a last state
+// restored on the worker while the editor is open is what the instance holds, and what its editor shows (open
+// during the restore, and opened again), as for an instance given that state on the message thread.
+TEST_P (Vst2Threads, StatesRestoredOnAWorkerWhileTheEditorOpensAndClosesLeaveTheInstanceWhole)
+{
+    const double seconds = stressSeconds();
+    const int maxCycles = seconds > 0.0 ? std::numeric_limits<int>::max() : 200;
+    const double limitMs = 1000.0 * (seconds > 0.0 ? seconds : 30.0);
+    const HangWatchdog watchdog (limitMs / 1000.0 + 180.0, "restoring states while the editor opens and closes");
+
+    zelt::test::ignoreXErrors();
+    // Holds the display for the test's windows, and keeps the pointer off them (no hover, no tooltip).
+    zelt::test::FakePointer pointer;
+    pointer.move (1279, 1023);
+    ASSERT_TRUE (screen.available()) << "no X display to show the editor on";
+
+    // A user bank with one preset, there before the instances scan the banks.
+    const auto bank = juce::File (std::getenv ("ZELT_DATA_ROOT")).getChildFile ("user/Tolvane/Zelt/Presets/Threads");
+    ASSERT_TRUE (bank.createDirectory());
+    ASSERT_TRUE (bank.getChildFile ("Slow Pulse.xml").replaceWithText ("<Zelt enabled=\"1\" label1=\"PULSE\"/>\n"));
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    auto instance = load (sampleRate, blockSize);
+    auto reference = load (sampleRate, blockSize);
+    ASSERT_TRUE (instance != nullptr && reference != nullptr);
+
+    // Lanes removed and added back, their rates, the labels, BPM, run state and effect types changing from
+    // state to state; the preset found, missing (the selection is cleared and the sequencer reset), cleared,
+    // or not named at all.
+    const StateShape shapes[] = {
+        { 9, 10, "DRIVE", 120.0, true, { stereoDelayType, revLargeType }, "Threads", "Slow Pulse" },
+        { 2, 3, "AIR", 87.5, false, { distortionType }, "Threads", "Missing" },
+        { 5, 20, "WIDE", 200.0, true, { chorusType, phaser8Type, compressorType }, "", "" },
+        { 1, 0, "LOW", 60.0, false, {}, nullptr, nullptr },
+        { 7, 14, "SWEEP", 140.0, true, { pitchShifterType, ringModType, stereoDelayType }, "Threads", "Missing" },
+        { 3, 25, "TAPE", 99.9, false, { revLargeType }, "Threads", "Slow Pulse" },
+    };
+    const StateShape last{ 4, 7, "LAST", 133.0, false, { revLargeType, distortionType }, "Threads", "Slow Pulse" };
+
+    const auto base = pluginDocument (*reference, false);
+    ASSERT_NE (base, nullptr);
+    std::vector<juce::MemoryBlock> states;
+    for (const auto& shape : shapes)
+        states.push_back (chunkOf (*shapedDocument (*base, shape)));
+    const auto lastState = chunkOf (*shapedDocument (*base, last));
+
+    // What the editor shows for the first state and the last, each given on the message thread: they differ.
+    reference->prepareToPlay (sampleRate, blockSize);
+    setChunkAsAHostDoes (*reference, states[0]);
+    playSilence (*reference);
+    const auto firstPixels = editorPixels (*reference);
+    setChunkAsAHostDoes (*reference, lastState);
+    playSilence (*reference);
+    const auto lastPixels = editorPixels (*reference);
+    ASSERT_FALSE (lastPixels.empty()) << "the editor never showed";
+    ASSERT_GT (pixelsDiffering (firstPixels, lastPixels), 0u) << "the editor shows no difference between states";
+
+    instance->prepareToPlay (sampleRate, blockSize);
+    std::atomic<bool> running{ true }, finite{ true };
+    std::atomic<int> restores{ 0 }, blocks{ 0 }, moments{ 0 };
+    constexpr int restoresPerMoment = 3;
+
+    std::thread worker (
+        [&]
+        {
+            // A few states from the moment each editor starts to open, and from the moment it starts to
+            // close, a few milliseconds apart; never further ahead, or the updates they post would pile up
+            // faster than the message thread takes them.
+            for (size_t i = 0; running;)
+            {
+                if (restores.load() >= restoresPerMoment * moments.load())
+                {
+                    std::this_thread::sleep_for (std::chrono::microseconds (100));
+                    continue;
+                }
+                setChunkAsAHostDoes (*instance, states[i++ % states.size()]);
+                ++restores;
+                std::this_thread::sleep_for (std::chrono::milliseconds ((i * 3) % 5));
+            }
+        });
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int offset = 0; running; offset += blockSize)
+            {
+                fillSine (buffer, sampleRate, offset);
+                render (*instance, buffer);
+                for (int ch = 0; ch < 2; ++ch)
+                    if (!std::isfinite (buffer.getMagnitude (ch, 0, blockSize)))
+                        finite = false;
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+    int cycles = 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bool opened = true;
+    for (; cycles < maxCycles && opened && juce::Time::getMillisecondCounterHiRes() - start < limitMs; ++cycles)
+    {
+        ++moments;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        opened = editor != nullptr;
+        if (opened)
+        {
+            editor->setTopLeftPosition (40, 40);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            zelt::test::pumpMessages (5 + 10 * (cycles % 4)); // timers, repaints and posted updates run
+        }
+        ++moments;
+        editor.reset();
+        zelt::test::pumpMessages (1 + cycles % 3);
+    }
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    running = false;
+    worker.join();
+    audio.join();
+    EXPECT_TRUE (opened) << "the editor did not open in cycle " << cycles;
+    EXPECT_TRUE (finite);
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_GT (blocks.load(), 0);
+    std::printf ("%d editors, %d states restored, %d blocks in %.1f s\n", cycles, restores.load(), blocks.load(),
+                 elapsed / 1000.0);
+
+    // The last state, restored on a worker while the editor is open.
+    const auto whileOpenPixels =
+        editorPixels (*instance,
+                      [&]
+                      {
+                          std::thread ([&] { setChunkAsAHostDoes (*instance, lastState); }).join();
+                          playSilence (*instance);
+                      });
+
+    const auto held = pluginDocument (*instance, false);
+    const auto expected = pluginDocument (*reference, false);
+    ASSERT_TRUE (held != nullptr && expected != nullptr);
+    EXPECT_TRUE (held->isEquivalentTo (expected.get(), false)) << held->toString().toStdString() << "\nexpected\n"
+                                                               << expected->toString().toStdString();
+    EXPECT_EQ (pixelsDiffering (whileOpenPixels, lastPixels), 0u)
+        << "of " << lastPixels.size() << " pixels of the editor open during the restore differ from those of an "
+        << "editor of the same state given on the message thread";
+    EXPECT_EQ (pixelsDiffering (editorPixels (*instance), lastPixels), 0u)
+        << "of " << lastPixels.size() << " pixels of the editor opened after the restore differ from those of an "
+        << "editor of the same state given on the message thread";
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillSine (buffer, sampleRate);
+    render (*instance, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE (std::isfinite (buffer.getMagnitude (ch, 0, blockSize)));
+
+    instance->releaseResources();
+    bank.deleteRecursively();
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, HostTest, ::testing::Values (Module{ "VST3", true }, Module{ "VST2", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Modules, Vst2Threads, ::testing::Values (Module{ "VST2", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 INSTANTIATE_TEST_SUITE_P (Modules, Vst3LaneTest, ::testing::Values (Module{ "VST3", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
