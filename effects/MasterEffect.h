@@ -42,6 +42,8 @@ class ModulationParameter;
 class MasterEffect
 {
 public:
+    /** Told as its ListenerSet says: views on the message thread, the processor on the thread that
+        sets the type. */
     class Listener
     {
     public:

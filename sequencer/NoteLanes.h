@@ -17,6 +17,7 @@ public:
     static constexpr int pitchScale = 24, velocityScale = 127, gateScale = 101;
     static constexpr int defaultGate = 80;
 
+    /** Told as its ListenerSet says: views on the message thread, whatever thread changes the rows. */
     class Listener
     {
     public:

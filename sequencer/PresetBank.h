@@ -44,6 +44,7 @@ public:
         std::string name;
     };
 
+    /** Told on the message thread (the bank is relisted only there), as its ListenerSet says. */
     class Listener
     {
     public:
