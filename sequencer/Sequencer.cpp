@@ -292,7 +292,7 @@ void Sequencer::removeLane (ParameterLane& lane)
     const bool onMessageThread = isOnMessageThread();
 
     if (onMessageThread)
-        notify ([&lane] (Listener& l) { l.laneRemoved (lane); });
+        notify ([removing = &lane] (Listener& l) { l.laneRemoved (*removing); });
 
     std::unique_ptr<ParameterLane> removed;
     bool stillModulated = false;
@@ -417,7 +417,7 @@ void Sequencer::setOffset (int newOffset)
 
     offset.store (newOffset, std::memory_order_relaxed);
 
-    for (auto& l : lanes)
+    for (auto* l : getLaneList())
         l->updateEffectiveLength();
 
     notify ([newOffset] (Listener& l) { l.sequenceOffsetChanged ((juce::uint16)newOffset); });
@@ -430,7 +430,7 @@ void Sequencer::setLength (int newLength)
 
     length.store (newLength, std::memory_order_relaxed);
 
-    for (auto& l : lanes)
+    for (auto* l : getLaneList())
         l->updateEffectiveLength();
 
     notify ([newLength] (Listener& l) { l.sequenceLengthChanged ((juce::uint16)newLength); });
@@ -479,7 +479,7 @@ void Sequencer::randomizeAllLanes()
 {
     setSequencerLocked (false);
 
-    for (auto& l : lanes)
+    for (auto* l : getLaneList())
         l->randomize();
 }
 
@@ -495,7 +495,7 @@ std::unique_ptr<juce::XmlElement> Sequencer::createXml() const
         mutes << (isStepMuted (step) ? "1" : "0");
     element->setAttribute ("mutes", mutes);
 
-    for (auto& l : lanes)
+    for (auto* l : getLaneList())
         element->addChildElement (l->createXml().release());
 
     return element;

@@ -161,7 +161,7 @@ void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
     setOffset (0);
     setLength (numSteps);
 
-    for (auto& lane : lanes)
+    for (auto* lane : getLaneList())
         lane->applyDefaultShape();
 
     for (int index : { 0, 1, 8 })
