@@ -9,6 +9,8 @@
 
 #include "common/DisplayLock.h"
 
+#include "common/XDisplayConnection.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -33,15 +35,7 @@ public:
         keyEvent = reinterpret_cast<KeyEvent> (dlsym (xtst, "XTestFakeKeyEvent"));
         if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr &&
             button != nullptr && keyCodeOf != nullptr && keyEvent != nullptr)
-        {
-            // A busy X server may turn a connection away for a moment: try again before giving up.
-            for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
-            {
-                if (attempt > 0)
-                    ::usleep (50000);
-                display = openDisplay (nullptr);
-            }
-        }
+            display = openDisplayRetrying (openDisplay);
     }
 
     ~FakePointer()

@@ -6,6 +6,8 @@
 // snapshots never see; what the user sees is read back from the server.
 // libX11 is looked up at run time; without it available() is false.
 
+#include "common/XDisplayConnection.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -31,15 +33,7 @@ public:
         destroyImage = reinterpret_cast<DestroyImage> (dlsym (x11, "XDestroyImage"));
         if (openDisplay != nullptr && closeDisplay != nullptr && sync != nullptr && getImage != nullptr &&
             getPixel != nullptr && destroyImage != nullptr)
-        {
-            // A busy X server may turn a connection away for a moment: try again before giving up.
-            for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
-            {
-                if (attempt > 0)
-                    ::usleep (50000);
-                display = openDisplay (nullptr);
-            }
-        }
+            display = openDisplayRetrying (openDisplay);
     }
 
     ~WindowPixels()

@@ -73,6 +73,48 @@ void fillSine (juce::AudioBuffer<float>& buffer, double sampleRate, int offset =
                 0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (i + offset) / sampleRate));
 }
 
+/** A host's audio thread: a 440 Hz sine through the instance in blocks of blockSize, one every 2 ms,
+    until stopped. */
+class HostAudioThread
+{
+public:
+    HostAudioThread (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+        : thread (
+              [this, &instance, sampleRate, blockSize]
+              {
+                  juce::AudioBuffer<float> buffer (2, blockSize);
+                  for (int offset = 0; running; offset += blockSize)
+                  {
+                      fillSine (buffer, sampleRate, offset);
+                      render (instance, buffer);
+                      for (int ch = 0; ch < 2; ++ch)
+                          if (!std::isfinite (buffer.getMagnitude (ch, 0, blockSize)))
+                              finite = false;
+                      ++blocks;
+                      std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                  }
+              })
+    {
+    }
+
+    ~HostAudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int getBlocks() const { return blocks.load(); }
+    bool allFinite() const { return finite.load(); }
+
+private:
+    std::atomic<bool> running{ true }, finite{ true };
+    std::atomic<int> blocks{ 0 };
+    std::thread thread;
+};
+
 /** A different signal on each side: a 440 Hz sine on the left, a 1000 Hz sine at another level on the right. */
 void fillSides (juce::AudioBuffer<float>& buffer, double sampleRate, int offset = 0)
 {
@@ -393,20 +435,7 @@ TEST_P (HostTest, EditorOpensScalesResizesAndClosesWhileAudioRuns)
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (sampleRate, blockSize);
 
-    std::atomic<bool> running{ true };
-    std::atomic<int> blocks{ 0 };
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            for (int offset = 0; running; offset += blockSize)
-            {
-                fillSine (buffer, sampleRate, offset);
-                render (*instance, buffer);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
+    HostAudioThread audio (*instance, sampleRate, blockSize);
 
     zelt::test::FakePointer pointer;
     EXPECT_TRUE (pointer.available()) << "no XTEST: the sequencer tab cannot be clicked";
@@ -452,9 +481,8 @@ TEST_P (HostTest, EditorOpensScalesResizesAndClosesWhileAudioRuns)
         zelt::test::pumpMessages (100);
     }
 
-    running = false;
-    audio.join();
-    EXPECT_GT (blocks.load(), 20);
+    audio.stop();
+    EXPECT_GT (audio.getBlocks(), 20);
     instance->releaseResources();
 }
 
@@ -1587,8 +1615,8 @@ TEST_P (Vst2Threads, StatesRestoredOnAWorkerWhileTheEditorOpensAndClosesLeaveThe
     ASSERT_GT (pixelsDiffering (firstPixels, lastPixels), 0u) << "the editor shows no difference between states";
 
     instance->prepareToPlay (sampleRate, blockSize);
-    std::atomic<bool> running{ true }, finite{ true };
-    std::atomic<int> restores{ 0 }, blocks{ 0 }, moments{ 0 };
+    std::atomic<bool> running{ true };
+    std::atomic<int> restores{ 0 }, moments{ 0 };
     constexpr int restoresPerMoment = 3;
 
     std::thread worker (
@@ -1609,21 +1637,7 @@ TEST_P (Vst2Threads, StatesRestoredOnAWorkerWhileTheEditorOpensAndClosesLeaveThe
                 std::this_thread::sleep_for (std::chrono::milliseconds ((i * 3) % 5));
             }
         });
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            for (int offset = 0; running; offset += blockSize)
-            {
-                fillSine (buffer, sampleRate, offset);
-                render (*instance, buffer);
-                for (int ch = 0; ch < 2; ++ch)
-                    if (!std::isfinite (buffer.getMagnitude (ch, 0, blockSize)))
-                        finite = false;
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
+    HostAudioThread audio (*instance, sampleRate, blockSize);
 
     int cycles = 0;
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -1648,13 +1662,14 @@ TEST_P (Vst2Threads, StatesRestoredOnAWorkerWhileTheEditorOpensAndClosesLeaveThe
 
     running = false;
     worker.join();
-    audio.join();
+    audio.stop();
     EXPECT_TRUE (opened) << "the editor did not open in cycle " << cycles;
-    EXPECT_TRUE (finite);
+    EXPECT_TRUE (audio.allFinite());
     EXPECT_GT (restores.load(), 0);
-    EXPECT_GT (blocks.load(), 0);
-    std::printf ("%d editors, %d states restored, %d blocks in %.1f s\n", cycles, restores.load(), blocks.load(),
-                 elapsed / 1000.0);
+    EXPECT_GT (audio.getBlocks(), 0);
+    RecordProperty ("editors", cycles);
+    RecordProperty ("restores", restores.load());
+    RecordProperty ("seconds", juce::String (elapsed / 1000.0, 1).toStdString());
 
     // The last state, restored on a worker while the editor is open.
     const auto whileOpenPixels =
