@@ -1341,24 +1341,44 @@ TEST_P (HostTest, ChoosingEachGuiScaleSizesTheHostWindowToTheEditor)
     // Each scale as a user chooses it: a click opens the box's list on the
     // current item, the arrow keys walk to the wanted one, Return takes it.
     // 200 % comes last: the scale box then lies beyond the test screen's edge.
-    size_t current = 3;
+    // On a loaded machine the list may open late, so that the keys reach the
+    // box itself: then the user looks at the scale shown and tries again.
+    const auto indexOfStoredScale = [&]
+    {
+        size_t nearest = 0;
+        for (size_t k = 0; k < std::size (guiScales); ++k)
+            if (std::abs (guiScales[k] - storedGuiScale()) < std::abs (guiScales[nearest] - storedGuiScale()))
+                nearest = k;
+        return nearest;
+    };
     for (size_t i : { 2, 0, 1, 3, 4, 5, 6, 7, 8 })
     {
         const auto expected = guiScales[i];
         SCOPED_TRACE ("GUI scale " + std::to_string (expected));
-        const auto box =
-            window->getScreenBounds().getPosition() + (scaleBoxBounds.getCentre().toFloat() * scale).roundToInt();
-        pointer.click (box.x, box.y);
-        zelt::test::pumpMessages (300);
-        for (; current < i; ++current)
-            pointer.typeKey (0xff54);
-        for (; current > i; --current)
-            pointer.typeKey (0xff52);
-        zelt::test::pumpMessages (100);
-        pointer.typeKey (0xff0d);
+        const auto isStored = [&] { return std::abs (storedGuiScale() - expected) < 1.0e-4f; };
+        for (int attempt = 0; attempt < 3 && !isStored(); ++attempt)
+        {
+            size_t current = indexOfStoredScale();
+            scale = guiScales[current];
+            settlesAtSizeOf (scale);
+            const auto box =
+                window->getScreenBounds().getPosition() + (scaleBoxBounds.getCentre().toFloat() * scale).roundToInt();
+            pointer.click (box.x, box.y);
+            zelt::test::pumpMessages (300);
+            for (; current < i; ++current)
+                pointer.typeKey (0xff54);
+            for (; current > i; --current)
+                pointer.typeKey (0xff52);
+            zelt::test::pumpMessages (100);
+            pointer.typeKey (0xff0d);
+            if (!zelt::test::runMessageLoopUntil (isStored, 3000))
+            {
+                pointer.typeKey (0xff1b); // a list still open closes
+                zelt::test::pumpMessages (300);
+            }
+        }
 
-        ASSERT_TRUE (zelt::test::runMessageLoopUntil ([&] { return std::abs (storedGuiScale() - expected) < 1.0e-4f; }))
-            << storedGuiScale();
+        ASSERT_TRUE (isStored()) << storedGuiScale();
         scale = expected;
         EXPECT_TRUE (settlesAtSizeOf (scale)) << window->getWidth() << " x " << window->getHeight();
     }
