@@ -18,9 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <random>
-#include <set>
 #include <unordered_map>
 #include <vector>
 

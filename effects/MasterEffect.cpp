@@ -461,7 +461,6 @@ std::uint64_t MasterEffect::storeChoice (int t)
     const auto number = choice.load (std::memory_order_relaxed) + 1;
     choice.store (number, std::memory_order_relaxed);
     type.store (t, std::memory_order_relaxed);
-    updateParameterRanges();
     updateReadiness();
     return number;
 }
@@ -1129,14 +1128,6 @@ bool MasterEffect::processDecimator (const Block& b) noexcept
 }
 
 //==============================================================================
-void MasterEffect::updateParameterRanges()
-{
-    const int t = getType();
-    param1Range = effectParameterRange (t, 1);
-    param2Range = effectParameterRange (t, 2);
-    param3Range = effectParameterRange (t, 3);
-}
-
 juce::NormalisableRange<float> MasterEffect::getParam1Range() const { return effectParameterRange (getType(), 1); }
 juce::NormalisableRange<float> MasterEffect::getParam2Range() const { return effectParameterRange (getType(), 2); }
 juce::NormalisableRange<float> MasterEffect::getParam3Range() const { return effectParameterRange (getType(), 3); }

@@ -64,7 +64,7 @@ public:
     void removeListener (Listener* l) { listeners.remove (l); }
 
     /** Replaces the effect with a new object of the type (also when the type is unchanged, so delay lines
-        and tails start empty), assigns the type's ranges, restarts the slot smoothers from the raw
+        and tails start empty), restarts the slot smoothers from the raw
         parameter values and tells the listeners. A type outside 0 to 30 counts as OFF. When the new object
         cannot be built (its memory cannot be had) the slot passes audio through.
 
@@ -72,7 +72,7 @@ public:
         which for the longest delays at 192 kHz takes from a few tens of ms to a second or more. */
     void setType (int newType);
 
-    /** The editor's way of choosing a type, which returns at once: stores the type and its ranges and
+    /** The editor's way of choosing a type, which returns at once: stores the type (its ranges follow) and
         tells the listeners, then the processor's worker builds the object, makes its memory resident and
         swaps it in (restarting the slot smoothers there), unless another choice comes first. Until then
         the slot goes on rendering the object it has. */
@@ -108,7 +108,6 @@ public:
 
     //==============================================================================
     // Parameter names, value texts and ranges for the current type (any thread: they follow the atomic type).
-    void updateParameterRanges();
     std::string getParam1Name() const;
     std::string getParam2Name() const;
     std::string getParam3Name() const;
@@ -194,7 +193,6 @@ private:
     dsp::StateVariableFilter<double, double> filterL1, filterL2, filterL3, filterL4;
     dsp::StateVariableFilter<double, double> filterR1, filterR2, filterR3, filterR4;
 
-    juce::NormalisableRange<float> param1Range, param2Range, param3Range;
     int slope = 0;
     double sampleRate = 0.0;
 
