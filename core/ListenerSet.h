@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,8 +22,11 @@ namespace quarn
 enum class ToldOn
 {
     /** On the message thread only: at once when the change is made there; otherwise handed over
-        there (MessageThreadHandOff) and told to the listeners still in the set when it arrives.
-        Views listen this way: nothing of the editor is touched off the message thread. */
+        there (MessageThreadHandOff) and told to the listeners still in the set when it arrives,
+        coalesced: of the calls made off the message thread meanwhile, only the latest from each
+        place in the code (and key) is told. Views listen this way, and read the model's current
+        state when told: nothing of the editor is touched off the message thread, and however
+        fast another thread changes the model, what waits for the views stays bounded. */
     messageThread,
 
     /** On the thread that makes the change, before the change's call returns: for models that
@@ -47,9 +53,14 @@ public:
 
     ~ListenerSet()
     {
-        const std::lock_guard<std::mutex> guard (shared->mutex);
-        shared->publisherGone = true;
-        shared->entries.clear();
+        std::vector<Waiting> dropped; // destroyed outside the lock
+        {
+            const std::lock_guard<std::mutex> guard (shared->mutex);
+            shared->publisherGone = true;
+            shared->entries.clear();
+            std::swap (dropped, shared->waiting);
+        }
+        MessageThreadHandOff::withdraw (shared.get());
     }
 
     void add (ListenerType* l, ToldOn toldOn = ToldOn::messageThread)
@@ -85,9 +96,21 @@ public:
     }
 
     /** Tells every listener: those told on the changing thread now, and those told on the
-        message thread now when this is it, else once the message thread gets to it. */
+        message thread now when this is it, else once the message thread gets to it. Off the
+        message thread, a call waiting to be told there is replaced by a later call from the same
+        place in the code (the same callback type), which then waits at the end: the views hear
+        the latest value of each kind of change once. */
     template <typename Callback>
     void call (Callback&& callback)
+    {
+        call (0, std::forward<Callback> (callback));
+    }
+
+    /** The same, for calls from one place in the code that are about different things (a step, a
+        macro): only calls with the same key replace each other. Keep the keys few (bounded by
+        what the model holds): each may wait once. */
+    template <typename Callback>
+    void call (std::uint64_t key, Callback&& callback)
     {
         const bool onMessageThread = isOnMessageThread();
         bool anyForLater = false;
@@ -101,13 +124,8 @@ public:
         }
 
         if (anyForLater)
-            MessageThreadHandOff::post (
-                [target = shared, callback = std::forward<Callback> (callback)]() mutable
-                {
-                    for (const auto& entry : snapshot (*target))
-                        if (entry.toldOn == ToldOn::messageThread)
-                            tell (*target, entry.listener, callback);
-                });
+            waitForMessageThread (siteOf<std::decay_t<Callback>>(), key,
+                                  std::function<void (ListenerType&)> (std::forward<Callback> (callback)));
     }
 
 private:
@@ -123,21 +141,83 @@ private:
         std::thread::id thread;
     };
 
+    /** A call made off the message thread, waiting to be told there. */
+    struct Waiting
+    {
+        const void* site;
+        std::uint64_t key;
+        std::function<void (ListenerType&)> callback;
+    };
+
     struct Shared
     {
         mutable std::mutex mutex;
         std::condition_variable callEnded;
         std::vector<Entry> entries;
-        std::vector<Call> calls; // in progress
+        std::vector<Call> calls;      // in progress
+        std::vector<Waiting> waiting; // at most one per site and key
+        bool handedOver = false;      // waiting calls have been handed over to the message thread
         bool publisherGone = false;
     };
 
-    static auto find (Shared& s, ListenerType* l)
+    /** One address per callback type: the place in the code that makes the call. */
+    template <typename Callback>
+    static const void* siteOf() noexcept
     {
-        return std::find_if (s.entries.begin(), s.entries.end(), [l] (const Entry& e) { return e.listener == l; });
+        static const char site = 0;
+        return &site;
     }
 
-    static auto find (const Shared& s, ListenerType* l)
+    void waitForMessageThread (const void* site, std::uint64_t key, std::function<void (ListenerType&)> callback)
+    {
+        std::vector<Waiting> replaced; // destroyed outside the lock
+        bool handOver = false;
+        {
+            const std::lock_guard<std::mutex> guard (shared->mutex);
+            if (shared->publisherGone)
+                return;
+
+            auto& waiting = shared->waiting;
+            const auto same = std::find_if (waiting.begin(), waiting.end(),
+                                            [&] (const Waiting& w) { return w.site == site && w.key == key; });
+            if (same != waiting.end())
+            {
+                replaced.push_back (std::move (*same));
+                waiting.erase (same);
+            }
+            waiting.push_back ({ site, key, std::move (callback) });
+
+            handOver = !shared->handedOver;
+            shared->handedOver = true;
+        }
+
+        if (handOver && !MessageThreadHandOff::post (shared.get(), [target = shared] { deliver (*target); }))
+        {
+            // No message thread to tell them on.
+            const std::lock_guard<std::mutex> guard (shared->mutex);
+            std::swap (replaced, shared->waiting);
+            shared->handedOver = false;
+        }
+    }
+
+    /** Message thread: tells the listeners still in the set what waited for them. */
+    static void deliver (Shared& s)
+    {
+        std::vector<Waiting> batch;
+        {
+            const std::lock_guard<std::mutex> guard (s.mutex);
+            std::swap (batch, s.waiting);
+            s.handedOver = false;
+        }
+
+        for (auto& w : batch)
+            for (const auto& entry : snapshot (s))
+                if (entry.toldOn == ToldOn::messageThread)
+                    tell (s, entry.listener, w.callback);
+    }
+
+    template <typename SharedState> // Shared or const Shared
+    static auto find (SharedState& s, ListenerType* l)
     {
         return std::find_if (s.entries.begin(), s.entries.end(), [l] (const Entry& e) { return e.listener == l; });
     }

@@ -521,7 +521,8 @@ void QuarnAudioProcessor::setMacroLabel (int index, juce::String label)
         const juce::SpinLock::ScopedLockType lock (macroLabelsLock);
         macroLabels[(size_t)index] = label;
     }
-    processorListeners.call ([index, label] (ProcessorListener& l) { l.macroLabelChanged (index, label); });
+    processorListeners.call ((std::uint64_t)index,
+                             [index, label] (ProcessorListener& l) { l.macroLabelChanged (index, label); });
 }
 
 juce::String QuarnAudioProcessor::getMacroLabel (int index) const

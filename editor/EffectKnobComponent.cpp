@@ -18,12 +18,9 @@ EffectKnobComponent::EffectKnobComponent (QuarnAudioProcessorEditor& owner, cons
           owner.processor.getValueTreeState(), id, *this))
 {
     for (int n = 1; n <= numMacros; ++n)
-    {
-        auto& macro = macroNumber (editor.processor, n);
-        macro.addListener (this);
-        if (macro.hasDestination (parameterId))
-            attachedMacros.insert (n);
-    }
+        macroNumber (editor.processor, n).addListener (this);
+
+    refreshAttachedMacros (nullptr);
 }
 
 EffectKnobComponent::~EffectKnobComponent()
@@ -79,16 +76,28 @@ void EffectKnobComponent::showMenu()
 }
 
 //==============================================================================
-void EffectKnobComponent::macroDestinationAdded (Macro& macro, const juce::String& id)
-{
-    if (id == parameterId && attachedMacros.insert (macro.getIndex()).second)
-        repaint();
-}
+// Changes made on another thread arrive coalesced (the latest of each kind, about any parameter): each
+// reads the macros as they are now.
+void EffectKnobComponent::macroDestinationAdded (Macro&, const juce::String&) { refreshAttachedMacros (nullptr); }
 
 void EffectKnobComponent::macroDestinationRemoved (Macro& macro, const juce::String& id)
 {
-    if (id == parameterId && attachedMacros.erase (macro.getIndex()) > 0)
+    // Told before the macro lets go of id: it no longer counts for it.
+    refreshAttachedMacros (id == parameterId ? &macro : nullptr);
+}
+
+void EffectKnobComponent::refreshAttachedMacros (const Macro* leaving)
+{
+    std::set<int> attached;
+    for (int n = 1; n <= numMacros; ++n)
+        if (auto& macro = macroNumber (editor.processor, n); &macro != leaving && macro.hasDestination (parameterId))
+            attached.insert (n);
+
+    if (attached != attachedMacros)
+    {
+        attachedMacros = std::move (attached);
         repaint();
+    }
 }
 
 std::vector<juce::Point<int>> EffectKnobComponent::dotCentres (size_t numAttached, int width, int height)

@@ -43,6 +43,8 @@ private:
     void showMenu() override;
     void macroDestinationAdded (Macro&, const juce::String&) override;
     void macroDestinationRemoved (Macro&, const juce::String&) override;
+    /** The macros other than leaving that hold the parameter. */
+    void refreshAttachedMacros (const Macro* leaving);
 
     QuarnAudioProcessorEditor& editor;
     juce::String parameterId;

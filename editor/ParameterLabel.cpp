@@ -91,10 +91,8 @@ void ParameterLabel::attachToParameter (const juce::String& id, QuarnAudioProces
     else if (id.contains ("dry-wet"))
         shortName = "mix";
 
-    modulatedByLane = sequencer->isDestinationAssigned (parameter);
-    assignedToMacro = false;
-    forEachMacro (*processor,
-                  [this] (Macro& m) { assignedToMacro = assignedToMacro || m.hasDestination (parameterId); });
+    refreshModulation();
+    refreshMacroAssignment (nullptr);
     repaint();
 }
 
@@ -145,33 +143,34 @@ void ParameterLabel::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-void ParameterLabel::parameterModulated (ModulationParameter* p)
-{
-    if (p != nullptr && p == parameter)
-        modulatedByLane = true;
-}
+// Changes made on another thread arrive coalesced (the latest of each kind, about any parameter):
+// each reads the models as they are now rather than trusting what it is told about.
+void ParameterLabel::parameterModulated (ModulationParameter*) { refreshModulation(); }
 
-void ParameterLabel::parameterUnmodulated (ModulationParameter* p)
-{
-    if (p != nullptr && p == parameter)
-        modulatedByLane = false;
-}
+void ParameterLabel::parameterUnmodulated (ModulationParameter*) { refreshModulation(); }
 
-void ParameterLabel::macroDestinationAdded (Macro&, const juce::String& id)
-{
-    if (id == parameterId)
-        assignedToMacro = true;
-}
+void ParameterLabel::macroDestinationAdded (Macro&, const juce::String&) { refreshMacroAssignment (nullptr); }
 
 void ParameterLabel::macroDestinationRemoved (Macro& macro, const juce::String& id)
 {
-    // Told before the macro lets go: the parameter stays assigned while another macro holds it.
-    if (id == parameterId && processor != nullptr)
-    {
-        assignedToMacro = false;
-        forEachMacro (*processor,
-                      [&] (Macro& m) { assignedToMacro = assignedToMacro || (&m != &macro && m.hasDestination (id)); });
-    }
+    // Told before the macro lets go of id: it no longer counts for it.
+    refreshMacroAssignment (id == parameterId ? &macro : nullptr);
+}
+
+void ParameterLabel::refreshModulation()
+{
+    if (sequencer != nullptr)
+        modulatedByLane = sequencer->isDestinationAssigned (parameter);
+}
+
+void ParameterLabel::refreshMacroAssignment (const Macro* leaving)
+{
+    if (processor == nullptr)
+        return;
+
+    assignedToMacro = false;
+    forEachMacro (*processor, [&] (Macro& m)
+                  { assignedToMacro = assignedToMacro || (&m != leaving && m.hasDestination (parameterId)); });
 }
 
 } // namespace quarn

@@ -51,6 +51,9 @@ private:
     void parameterUnmodulated (ModulationParameter*) override;
     void macroDestinationAdded (Macro&, const juce::String&) override;
     void macroDestinationRemoved (Macro&, const juce::String&) override;
+    void refreshModulation();
+    /** Assigned while a macro other than leaving holds the parameter. */
+    void refreshMacroAssignment (const Macro* leaving);
 
     QuarnAudioProcessorEditor* editor = nullptr;
     QuarnAudioProcessor* processor = nullptr;

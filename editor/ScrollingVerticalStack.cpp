@@ -20,7 +20,13 @@ ScrollingVerticalStack::~ScrollingVerticalStack()
 void ScrollingVerticalStack::insertComponent (juce::Component* c, int index, bool scrollToIt)
 {
     stack.insertComponent (c, index);
-    if (scrollToIt && c != nullptr && viewport.getViewedComponent() != nullptr)
+    if (scrollToIt)
+        scrollTo (c);
+}
+
+void ScrollingVerticalStack::scrollTo (juce::Component* c)
+{
+    if (c != nullptr && c->getParentComponent() == &stack && viewport.getViewedComponent() != nullptr)
         viewport.setViewPosition (c->getPosition());
 }
 

@@ -17,6 +17,9 @@ public:
     void insertComponent (juce::Component* c, int index, bool scrollToIt);
     void removeComponent (juce::Component* c) { stack.removeComponent (c); }
     void removeAllComponents() { stack.removeAllComponents(); }
+    void setComponents (const std::vector<juce::Component*>& list) { stack.setComponents (list); }
+    /** Scrolls so that c (stacked) is at the top of the view. */
+    void scrollTo (juce::Component* c);
     int getNumComponents() const noexcept { return stack.getNumComponents(); }
 
     juce::Viewport& getViewport() noexcept { return viewport; }

@@ -43,6 +43,40 @@ void VerticalStack::removeAllComponents()
         removeComponent (components.front());
 }
 
+void VerticalStack::setComponents (const std::vector<juce::Component*>& list)
+{
+    if (list == components)
+        return;
+
+    for (auto* c : components)
+        if (std::find (list.begin(), list.end(), c) == list.end())
+        {
+            removeChildComponent (c);
+            c->removeComponentListener (this);
+        }
+
+    const auto previous = components;
+    components.clear();
+
+    for (auto* c : list)
+    {
+        if (c == nullptr || std::find (components.begin(), components.end(), c) != components.end())
+            continue;
+
+        if (std::find (previous.begin(), previous.end(), c) == previous.end())
+        {
+            // Sized and placed before it is shown, so that showing it costs one repaint.
+            c->setBounds (insets.getLeft(), c->getY(), innerWidth(), c->getHeight());
+            addAndMakeVisible (c);
+            c->addComponentListener (this);
+        }
+
+        components.push_back (c);
+    }
+
+    layOut();
+}
+
 juce::Component* VerticalStack::getComponent (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, getNumComponents()) ? components[(size_t)index] : nullptr;

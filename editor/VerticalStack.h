@@ -22,6 +22,9 @@ public:
     /** Removes c as a child without deleting it; nothing when it is not stacked. */
     void removeComponent (juce::Component* c);
     void removeAllComponents();
+    /** Makes list the stacked components, in that order: removes those not in it, adds the new
+        ones and lays out once, however many change. */
+    void setComponents (const std::vector<juce::Component*>& list);
     int getNumComponents() const noexcept { return (int)components.size(); }
     juce::Component* getComponent (int index) const noexcept;
 

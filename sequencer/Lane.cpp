@@ -86,7 +86,7 @@ void Lane::setStepMute (int step, bool muted)
 
     ownMutes[(size_t)step].store (muted, std::memory_order_relaxed);
     stepMuteUpdated ((juce::uint16)step, muted);
-    notifyLaneListeners ([this, step, muted] (Listener& l)
+    notifyLaneListeners (step, [this, step, muted] (Listener& l)
                          { l.laneStepMuteChanged (*this, (juce::uint16)step, muted); });
 }
 

@@ -103,6 +103,13 @@ protected:
         listeners.call (std::forward<Callback> (callback));
     }
 
+    /** The same for a change to one step: the views hear of each step's latest change. */
+    template <typename Callback>
+    void notifyLaneListeners (int step, Callback&& callback)
+    {
+        listeners.call ((std::uint64_t)step, std::forward<Callback> (callback));
+    }
+
     static bool isValidStep (int step) noexcept { return step >= 0 && step < numSteps; }
 
     Sequencer& sequencer;

@@ -36,7 +36,8 @@ void NoteLanes::set (Row& row, int step, int stored, StepCallback callback)
 
     row.lastSelectedLanePreset = -1;
     row.values[(size_t)step] = stored;
-    notifyNoteListeners ([this, step, stored, callback] (Listener& l) { (l.*callback) (*this, step, stored); });
+    notifyNoteListeners (rowKey (row) * numSteps + (std::uint64_t)step,
+                         [this, step, stored, callback] (Listener& l) { (l.*callback) (*this, step, stored); });
 }
 
 void NoteLanes::setPitch (int step, int stored) { set (pitch, step, stored, &Listener::pitchStepChanged); }
@@ -60,7 +61,7 @@ void NoteLanes::setGateValue (int step, float value) { setGate (step, scaled (va
 void NoteLanes::setLocked (Row& row, bool shouldLock, LockCallback callback)
 {
     row.locked = shouldLock;
-    notifyNoteListeners ([shouldLock, callback] (Listener& l) { (l.*callback) (shouldLock); });
+    notifyNoteListeners (rowKey (row), [shouldLock, callback] (Listener& l) { (l.*callback) (shouldLock); });
 }
 
 void NoteLanes::setPitchLocked (bool b) { setLocked (pitch, b, &Listener::pitchLaneLockedChanged); }

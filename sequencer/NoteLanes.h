@@ -97,10 +97,12 @@ private:
     void fromText (const std::string& text, void (NoteLanes::*setter) (int, float));
 
     template <typename Callback>
-    void notifyNoteListeners (Callback&& callback)
+    void notifyNoteListeners (std::uint64_t key, Callback&& callback)
     {
-        noteListeners.call (std::forward<Callback> (callback));
+        noteListeners.call (key, std::forward<Callback> (callback));
     }
+    /** Which of the three rows, for keeping their notifications apart. */
+    std::uint64_t rowKey (const Row& row) const noexcept { return &row == &pitch ? 0 : &row == &velocity ? 1 : 2; }
 
     ListenerSet<Listener> noteListeners;
 

@@ -44,7 +44,7 @@ void ParameterLane::setStepValue (int step, float value)
 
     lastSelectedLanePreset = -1;
     stepValues[(size_t)step].store (value, std::memory_order_relaxed);
-    notifyParameterListeners ([this, step, value] (Listener& l) { l.laneStepValueChanged (*this, step, value); });
+    notifyParameterListeners (step, [this, step, value] (Listener& l) { l.laneStepValueChanged (*this, step, value); });
 }
 
 void ParameterLane::setLocked (bool shouldLock)
@@ -79,6 +79,11 @@ void ParameterLane::setDestination (ModulationParameter* parameter)
 
     {
         const juce::ScopedLock lock (sequencer.getProcessor().getCallbackLock());
+
+        // A parameter must never follow a lane that the sequence no longer holds.
+        if (parameter != nullptr && !inSequence.load())
+            return;
+
         destination.store (parameter);
 
         if (parameter != nullptr)

@@ -59,7 +59,8 @@ public:
     /** The destination's parameter ID, empty without one. */
     juce::String getDestinationID() const;
     /** Re-targets the lane under the processor's callback lock; the listeners
-        hear about it after the lock is released. */
+        hear about it after the lock is released. A lane out of the sequence (removed while a
+        view still showed it) takes no new destination. */
     void setDestination (ModulationParameter* parameter);
     /** The buffer of a parameter ID; an ID without one leaves the lane without a destination. */
     void setDestination (const juce::String& parameterID);
@@ -105,8 +106,17 @@ private:
         parameterListeners.call (std::forward<Callback> (callback));
     }
 
+    template <typename Callback>
+    void notifyParameterListeners (int step, Callback&& callback)
+    {
+        parameterListeners.call ((std::uint64_t)step, std::forward<Callback> (callback));
+    }
+
+    friend class Sequencer;
+
     ListenerSet<Listener> parameterListeners;
     std::atomic<ModulationParameter*> destination{ nullptr };
+    std::atomic<bool> inSequence{ false }; // set and cleared by the sequencer under the callback lock
     std::array<std::atomic<float>, numSteps> stepValues{};
     std::atomic<bool> enabled{ true }, locked{ false };
     juce::Random random; // the step variation; used only by the audio thread

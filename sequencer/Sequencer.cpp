@@ -1,7 +1,6 @@
 #include "sequencer/Sequencer.h"
 
 #include "core/Constants.h"
-#include "core/MessageThreadHandOff.h"
 #include "core/ModulationParameter.h"
 #include "core/QuarnAudioProcessor.h"
 #include "core/XmlInput.h"
@@ -13,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace quarn
 {
@@ -195,28 +195,20 @@ Sequencer::Sequencer (QuarnAudioProcessor& owner) : processor (owner), noteLanes
     scanSequencerPresets();
 }
 
-Sequencer::~Sequencer()
+Sequencer::~Sequencer() { removeAllLanes(); }
+
+Sequencer::StructuralChange::StructuralChange (Sequencer& s) : sequencer (s), lock (s.structureLock)
 {
-    announcements.reset(); // announcements still on their way find nobody
-    removeAllLanes();
+    ++sequencer.structureDepth;
 }
 
-void Sequencer::announceOnMessageThread (std::function<void()> announcement)
+Sequencer::StructuralChange::~StructuralChange()
 {
-    std::weak_ptr<bool> target = announcements;
-    MessageThreadHandOff::post (
-        [target, announcement = std::move (announcement)]
-        {
-            if (target.lock() != nullptr)
-                announcement();
-        });
-}
+    const bool tell = --sequencer.structureDepth == 0 && std::exchange (sequencer.laneListChanged, false);
+    lock.unlock();
 
-bool Sequencer::isLaneAlive (const ParameterLane* lane) const
-{
-    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
-    auto is = [lane] (auto& l) { return l.get() == lane; };
-    return std::any_of (lanes.begin(), lanes.end(), is) || std::any_of (retiredLanes.begin(), retiredLanes.end(), is);
+    if (tell)
+        sequencer.notify ([] (Listener& l) { l.lanesChanged(); });
 }
 
 //==============================================================================
@@ -226,14 +218,16 @@ int Sequencer::getNumLanes() const noexcept
     return (int)lanes.size();
 }
 
-std::vector<ParameterLane*> Sequencer::getLaneList() const
+std::vector<std::shared_ptr<ParameterLane>> Sequencer::getLaneList() const
 {
     const std::lock_guard<std::recursive_mutex> guard (lanesLock);
-    std::vector<ParameterLane*> list;
-    list.reserve (lanes.size());
-    for (auto& l : lanes)
-        list.push_back (l.get());
-    return list;
+    return lanes;
+}
+
+bool Sequencer::containsLane (const ParameterLane* lane) const
+{
+    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
+    return std::any_of (lanes.begin(), lanes.end(), [lane] (auto& l) { return l.get() == lane; });
 }
 
 ParameterLane& Sequencer::getLane (int index) const
@@ -253,62 +247,44 @@ ParameterLane* Sequencer::getParameterLane (int index) const noexcept
 
 ParameterLane* Sequencer::addLane()
 {
-    auto lane = std::make_unique<ParameterLane> (*this);
+    const StructuralChange change (*this);
+
+    auto lane = std::make_shared<ParameterLane> (*this);
     auto* raw = lane.get();
     raw->addListener (static_cast<ParameterLane::Listener*> (this), ToldOn::changingThread);
 
     {
         const juce::ScopedLock lock (processor.getCallbackLock());
         const std::lock_guard<std::recursive_mutex> guard (lanesLock);
+        raw->inSequence.store (true);
         lanes.push_back (std::move (lane));
     }
 
-    if (isOnMessageThread())
-        notify ([raw] (Listener& l) { l.laneAdded (raw); });
-    else
-        announceOnMessageThread (
-            [this, raw]
-            {
-                // Removed again on the message thread meanwhile: nothing to announce.
-                if (isLaneAlive (raw))
-                    notify ([raw] (Listener& l) { l.laneAdded (raw); });
-            });
-
+    laneListChanged = true;
     return raw;
 }
 
 void Sequencer::removeLane (ParameterLane& lane)
 {
-    auto owns = [this, &lane]
-    { return std::find_if (lanes.begin(), lanes.end(), [&lane] (auto& l) { return l.get() == &lane; }); };
+    const StructuralChange change (*this);
 
-    {
-        const std::lock_guard<std::recursive_mutex> guard (lanesLock);
-        if (owns() == lanes.end())
-            return;
-    }
-
+    std::shared_ptr<ParameterLane> removed;
     auto* destination = lane.getDestination();
-    const bool onMessageThread = isOnMessageThread();
-
-    if (onMessageThread)
-        notify ([removing = &lane] (Listener& l) { l.laneRemoved (*removing); });
-
-    std::unique_ptr<ParameterLane> removed;
     bool stillModulated = false;
 
     {
         const juce::ScopedLock lock (processor.getCallbackLock());
         const std::lock_guard<std::recursive_mutex> guard (lanesLock);
-        const auto it = owns();
+        const auto it = std::find_if (lanes.begin(), lanes.end(), [&lane] (auto& l) { return l.get() == &lane; });
 
         if (it == lanes.end())
-            return; // a listener removed it meanwhile
+            return; // not one of ours (any more)
 
         removed = std::move (*it);
         lanes.erase (it);
+        removed->inSequence.store (false);
 
-        // Never leave a parameter following a lane that no longer exists.
+        // Never leave a parameter following a lane that is out of the sequence.
         if (destination != nullptr)
         {
             auto* other = findLaneWithDestination (destination);
@@ -325,41 +301,12 @@ void Sequencer::removeLane (ParameterLane& lane)
         }
     }
 
-    // Outside the callback lock: a lane may be telling the sequencer on another thread.
+    laneListChanged = true;
+
+    // Outside the callback lock: a lane may be telling the sequencer on another thread. The lane itself
+    // is freed here, or later by a view or a thread that still holds it.
     removed->removeListener (static_cast<ParameterLane::Listener*> (this));
-
-    if (onMessageThread)
-    {
-        removed.reset();
-    }
-    else
-    {
-        // Views on the message thread may still be showing the lane: it stays
-        // alive, out of the sequence, until its removal has been announced there.
-        auto* raw = removed.get();
-        {
-            const std::lock_guard<std::recursive_mutex> guard (lanesLock);
-            retiredLanes.push_back (std::move (removed));
-        }
-
-        announceOnMessageThread (
-            [this, raw]
-            {
-                notify ([raw] (Listener& l) { l.laneRemoved (*raw); });
-
-                std::unique_ptr<ParameterLane> gone;
-                {
-                    const std::lock_guard<std::recursive_mutex> guard (lanesLock);
-                    const auto it = std::find_if (retiredLanes.begin(), retiredLanes.end(),
-                                                  [raw] (auto& l) { return l.get() == raw; });
-                    if (it != retiredLanes.end())
-                    {
-                        gone = std::move (*it);
-                        retiredLanes.erase (it);
-                    }
-                }
-            });
-    }
+    removed.reset();
 
     if (destination != nullptr && !stillModulated)
         notify ([destination] (Listener& l) { l.parameterUnmodulated (destination); });
@@ -367,6 +314,8 @@ void Sequencer::removeLane (ParameterLane& lane)
 
 void Sequencer::removeAllLanes()
 {
+    const StructuralChange change (*this);
+
     while (auto* first = getParameterLane (0))
         removeLane (*first);
 }
@@ -417,7 +366,7 @@ void Sequencer::setOffset (int newOffset)
 
     offset.store (newOffset, std::memory_order_relaxed);
 
-    for (auto* l : getLaneList())
+    for (auto& l : getLaneList())
         l->updateEffectiveLength();
 
     notify ([newOffset] (Listener& l) { l.sequenceOffsetChanged ((juce::uint16)newOffset); });
@@ -430,7 +379,7 @@ void Sequencer::setLength (int newLength)
 
     length.store (newLength, std::memory_order_relaxed);
 
-    for (auto* l : getLaneList())
+    for (auto& l : getLaneList())
         l->updateEffectiveLength();
 
     notify ([newLength] (Listener& l) { l.sequenceLengthChanged ((juce::uint16)newLength); });
@@ -447,7 +396,7 @@ void Sequencer::setStepMute (int step, bool muted)
         return;
 
     stepMutes[(size_t)step].store (muted, std::memory_order_relaxed);
-    notify ([step, muted] (Listener& l) { l.stepMuteChanged (step, muted); });
+    notify ((std::uint64_t)step, [step, muted] (Listener& l) { l.stepMuteChanged (step, muted); });
 }
 
 void Sequencer::clearMutes()
@@ -479,7 +428,7 @@ void Sequencer::randomizeAllLanes()
 {
     setSequencerLocked (false);
 
-    for (auto* l : getLaneList())
+    for (auto& l : getLaneList())
         l->randomize();
 }
 
@@ -495,7 +444,7 @@ std::unique_ptr<juce::XmlElement> Sequencer::createXml() const
         mutes << (isStepMuted (step) ? "1" : "0");
     element->setAttribute ("mutes", mutes);
 
-    for (auto* l : getLaneList())
+    for (auto& l : getLaneList())
         element->addChildElement (l->createXml().release());
 
     return element;
@@ -503,6 +452,8 @@ std::unique_ptr<juce::XmlElement> Sequencer::createXml() const
 
 void Sequencer::loadFromXml (const juce::XmlElement& element)
 {
+    // From the first lane removed to the last one loaded, no other thread changes the list.
+    const StructuralChange change (*this);
     removeAllLanes();
 
     // Every element from the first "parameter" on is a lane.

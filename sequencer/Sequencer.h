@@ -25,9 +25,17 @@ class ModulationParameter;
     and mutes that bound every lane, the lock, and the clock that steps the
     lanes on the audio thread.
 
-    Structural changes (adding and removing lanes, a lane's destination) happen
-    on the message thread under the processor's callback lock; listeners are told
-    outside it. Step values, ranges and mutes are single atomic values. */
+    Lanes are shared: the sequence holds each lane it plays, and whoever reads the lane list
+    (getLaneList) or shows a lane holds it too, so a lane removed on one thread stays whole for
+    another thread or a view still using it, and is freed with its last holder. The list itself
+    changes under both the processor's callback lock (the audio thread walks it under that lock)
+    and lanesLock (which every other read takes).
+
+    One structural change of the lane list runs at a time: adding and removing lanes, and every
+    load that replaces them (a restore, a sequencer preset, the default sequence), hold
+    structureLock from their first lane change to their last, so two threads loading at once
+    leave the lanes of one load, never a mix. The audio thread never takes it. Listeners are told
+    outside these locks. Step values, ranges and mutes are single atomic values. */
 class Sequencer : private ParameterLane::Listener
 {
 public:
@@ -40,17 +48,16 @@ public:
     static constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
     /** Told as its ListenerSet says: views on the message thread, at once when the change is made
-        there, else through a message posted there. Lanes added and removed are announced on the
-        message thread whoever listens: a lane removed on another thread stays alive, out of the
-        sequence, until its removal has been announced there. */
+        there, else handed over there, coalesced. */
     class Listener
     {
     public:
         virtual ~Listener() = default;
         virtual void noteLanesVisibilityChanged (bool /*visible*/) {}
         virtual void parameterLanesVisibilityChanged (bool /*visible*/) {}
-        virtual void laneAdded (ParameterLane*) {}
-        virtual void laneRemoved (ParameterLane&) {}
+        /** The lane list changed (lanes added, removed or replaced): read it with getLaneList().
+            Told once a structural change is over, once for a whole restore or preset load. */
+        virtual void lanesChanged() {}
         virtual void stepMuteChanged (int /*step*/, bool /*muted*/) {}
         virtual void sequencerPresetChanged (const std::string& /*name*/, bool /*fromProcessorReset*/) {}
         virtual void sequencerLockChanged (bool /*locked*/) {}
@@ -68,15 +75,19 @@ public:
     //==============================================================================
     // Lanes
     int getNumLanes() const noexcept;
-    /** Throws std::out_of_range for an index outside the lanes. */
+    /** Throws std::out_of_range for an index outside the lanes. The reference is good while the
+        lane is in the sequence: where another thread may change the list, use getLaneList(). */
     ParameterLane& getLane (int index) const;
     /** The same lookup without throwing: null outside the lanes. */
     ParameterLane* getParameterLane (int index) const noexcept;
     int getNumParameterLanes() const noexcept { return getNumLanes(); }
-    /** The lanes in order, taken at once. A lane that another thread removes afterwards stays alive until
-        its removal has been announced on the message thread. */
-    std::vector<ParameterLane*> getLaneList() const;
+    /** The lanes in order, taken at once and held: each stays whole while the list is kept, also
+        when another thread removes it meanwhile. */
+    std::vector<std::shared_ptr<ParameterLane>> getLaneList() const;
+    /** Whether the lane is (still) one of the sequence's. */
+    bool containsLane (const ParameterLane* lane) const;
 
+    /** Adds a lane at the end. The pointer is good while the lane is in the sequence. */
     ParameterLane* addLane();
     /** Removes one of this sequencer's lanes. Its destination passes to another
         lane on the same parameter, or stops being modulated. */
@@ -198,9 +209,20 @@ private:
     void laneDestinationAssigned (ParameterLane&, ModulationParameter*) override;
     void laneDestinationRemoved (ParameterLane&, ModulationParameter*) override;
 
-    void announceOnMessageThread (std::function<void()> announcement);
-    /** In the sequence, or removed and not yet announced. */
-    bool isLaneAlive (const ParameterLane* lane) const;
+    /** Holds structureLock for one structural change of the lane list; the outermost one tells the
+        listeners once it is over, when the list changed. */
+    class StructuralChange
+    {
+    public:
+        explicit StructuralChange (Sequencer& s);
+        ~StructuralChange();
+
+    private:
+        Sequencer& sequencer;
+        std::unique_lock<std::recursive_mutex> lock;
+        JUCE_DECLARE_NON_COPYABLE (StructuralChange)
+    };
+    friend class StructuralChange;
 
     int countLanesWithDestination (const ModulationParameter* parameter) const noexcept;
     void updateStepRate() noexcept;
@@ -216,6 +238,12 @@ private:
     void notify (Callback&& callback)
     {
         listeners.call (std::forward<Callback> (callback));
+    }
+
+    template <typename Callback>
+    void notify (std::uint64_t key, Callback&& callback)
+    {
+        listeners.call (key, std::forward<Callback> (callback));
     }
 
     QuarnAudioProcessor& processor;
@@ -236,11 +264,12 @@ private:
     double samplesPerStep = 0.0;
 
     // Changed under both the callback lock (the audio thread walks the lanes under it) and lanesLock, which
-    // the other threads' reads take.
-    std::vector<std::unique_ptr<ParameterLane>> lanes;
-    std::vector<std::unique_ptr<ParameterLane>> retiredLanes; // removed off the message thread, not yet announced
+    // the other threads' reads take; only inside a StructuralChange.
+    std::vector<std::shared_ptr<ParameterLane>> lanes;
     mutable std::recursive_mutex lanesLock;
-    std::shared_ptr<bool> announcements = std::make_shared<bool> (true);
+    std::recursive_mutex structureLock;
+    int structureDepth = 0;       // under structureLock
+    bool laneListChanged = false; // under structureLock: to be told when the outermost change ends
     std::array<std::atomic<bool>, numSteps> stepMutes{};
     std::atomic<int> offset{ 0 }, length{ numSteps };
     NoteLanes noteLanes;

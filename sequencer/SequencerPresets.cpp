@@ -149,6 +149,8 @@ bool Sequencer::loadSequencerPreset (const std::string& name)
 
 void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
 {
+    // The lanes stay, but no other load may replace them halfway through.
+    const StructuralChange change (*this);
     setSequencerLocked (false);
     {
         const std::lock_guard<std::mutex> guard (presetLock);
@@ -161,7 +163,7 @@ void Sequencer::loadDefaultSequencerPreset (bool fromProcessorReset)
     setOffset (0);
     setLength (numSteps);
 
-    for (auto* lane : getLaneList())
+    for (auto& lane : getLaneList())
         lane->applyDefaultShape();
 
     for (int index : { 0, 1, 8 })

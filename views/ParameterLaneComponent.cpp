@@ -124,15 +124,16 @@ void ParameterLaneComponent::setLaneEnabled (bool enabled) { parameterLane.setEn
 void ParameterLaneComponent::setLaneLocked (bool locked) { parameterLane.setLocked (locked); }
 
 //==============================================================================
-void ParameterLaneComponent::laneDestinationAssigned (ParameterLane&, ModulationParameter* destination)
+// A change made on another thread arrives coalesced: the title follows the lane's destination as it is now.
+void ParameterLaneComponent::laneDestinationAssigned (ParameterLane&, ModulationParameter*)
 {
-    setTitle (destination != nullptr ? destinationTitle (*destination) : juce::String());
+    refreshTitle();
     steps.repaint();
 }
 
 void ParameterLaneComponent::laneDestinationRemoved (ParameterLane&, ModulationParameter*)
 {
-    setTitle ({});
+    refreshTitle();
     title.showTitle();
     steps.repaint();
 }

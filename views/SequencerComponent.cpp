@@ -19,16 +19,13 @@ SequencerComponent::SequencerComponent (QuarnAudioProcessorEditor& e, Sequencer&
     for (auto* r : noteRows())
         r->setSize (0, rowHeight);
 
-    if (sequencer.areNoteLanesVisible())
-        showNoteRows (true);
-
     setSelectedLane (nullptr);
     toggleLanePresets (nullptr);
 
-    // The lanes as they are now; additions and removals announced later (a restore on another thread
-    // posts them) find their rows already there or already gone.
-    for (auto* lane : sequencer.getLaneList())
-        laneAdded (lane);
+    // The lanes as they are now; a change told later (a restore on another thread hands it over) finds
+    // its rows already there or already gone.
+    lanesChanged();
+    restack();
 
     addAndMakeVisible (laneStack);
     addChildComponent (detailedSteps);
@@ -48,7 +45,15 @@ SequencerComponent::~SequencerComponent()
 
 ParameterLaneComponent* SequencerComponent::getRow (int index) const noexcept
 {
-    return index >= 0 && index < getNumRows() ? parameterRows[(size_t)index].get() : nullptr;
+    return index >= 0 && index < getNumRows() ? parameterRows[(size_t)index].view.get() : nullptr;
+}
+
+std::vector<const ParameterLane*> SequencerComponent::getShownLanes() const
+{
+    std::vector<const ParameterLane*> shown;
+    for (auto& r : parameterRows)
+        shown.push_back (r.lane.get());
+    return shown;
 }
 
 std::array<float, 32> SequencerComponent::getLaneShape (int index, bool bipolar) const
@@ -81,7 +86,7 @@ void SequencerComponent::setSelectedLane (LaneComponent* row)
         r->selectionChanged (row);
 
     for (auto& r : parameterRows)
-        r->selectionChanged (row);
+        r.view->selectionChanged (row);
 }
 
 void SequencerComponent::toggleLanePresets (LaneComponent* row)
@@ -102,7 +107,7 @@ void SequencerComponent::toggleLanePresets (LaneComponent* row)
         markShapes (*r);
 
     for (auto& r : parameterRows)
-        markShapes (*r);
+        markShapes (*r.view);
 }
 
 void SequencerComponent::updatePlayPosition()
@@ -124,7 +129,7 @@ void SequencerComponent::updatePlayPosition()
     // Every row's own steps row, then the detailed one, under one hold of the lock.
     playRows.clear();
     for (auto& r : parameterRows)
-        playRows.push_back ({ &r->getSteps(), isCovered (r->getSteps()) });
+        playRows.push_back ({ &r.view->getSteps(), isCovered (r.view->getSteps()) });
     playRows.push_back ({ &detailedSteps, isCovered (detailedSteps) });
 
     StepsComponent::updatePlayPositions (sequencer.getProcessor(), playRows);
@@ -139,66 +144,86 @@ void SequencerComponent::resized()
         r->setSize (r->getWidth(), rowHeight);
 
     for (auto& r : parameterRows)
-        r->setSize (r->getWidth(), rowHeight);
+        r.view->setSize (r.view->getWidth(), rowHeight);
 
     detailedSteps.setBounds (63, 3, getWidth() - 63, getHeight());
     laneShapes.setBounds (detailedSteps.getBounds());
 }
 
-void SequencerComponent::showNoteRows (bool show)
+void SequencerComponent::restack()
 {
-    for (auto* r : noteRows())
-        laneStack.removeComponent (r);
+    std::vector<juce::Component*> stacked;
 
-    if (show)
-    {
-        int index = 0;
+    if (sequencer.areNoteLanesVisible())
         for (auto* r : noteRows())
-            laneStack.insertComponent (r, index++, false);
-    }
+            stacked.push_back (r);
+
+    if (sequencer.areParameterLanesVisible())
+        for (auto& r : parameterRows)
+            stacked.push_back (r.view.get());
+
+    laneStack.setComponents (stacked);
 }
 
-void SequencerComponent::noteLanesVisibilityChanged (bool visible)
+void SequencerComponent::noteLanesVisibilityChanged (bool)
 {
-    showNoteRows (visible);
+    restack();
     setSelectedLane (nullptr);
     toggleLanePresets (nullptr);
     repaint();
 }
 
-void SequencerComponent::laneAdded (ParameterLane* lane)
+void SequencerComponent::lanesChanged()
 {
-    const auto shown = std::any_of (parameterRows.begin(), parameterRows.end(),
-                                    [lane] (auto& r) { return &r->getParameterLane() == lane; });
-    if (lane == nullptr || shown)
+    const auto lanes = sequencer.getLaneList();
+
+    const auto sameLanes = std::equal (lanes.begin(), lanes.end(), parameterRows.begin(), parameterRows.end(),
+                                       [] (auto& lane, auto& row) { return lane == row.lane; });
+    if (sameLanes)
         return;
 
-    auto row = std::make_unique<ParameterLaneComponent> (*this, *lane);
-    row->setSize (laneStack.getStack().getWidth(), rowHeight);
+    // Rows whose lanes are gone go first, with the selection and the shapes grid that may point at them.
+    std::vector<Row> kept;
+    std::vector<Row> dropped;
+    for (auto& r : parameterRows)
+        (std::find (lanes.begin(), lanes.end(), r.lane) != lanes.end() ? kept : dropped).push_back (std::move (r));
+    parameterRows.clear();
 
-    if (sequencer.areParameterLanesVisible())
-        laneStack.insertComponent (row.get(), laneStack.getNumComponents(), true);
+    if (!dropped.empty())
+    {
+        setSelectedLane (nullptr);
+        toggleLanePresets (nullptr);
+    }
 
-    parameterRows.push_back (std::move (row));
+    // Then one row per lane, in the lanes' order: the kept rows as they are, new ones for new lanes.
+    ParameterLaneComponent* lastAdded = nullptr;
+    for (auto& lane : lanes)
+    {
+        const auto it = std::find_if (kept.begin(), kept.end(), [&lane] (auto& r) { return r.lane == lane; });
+        if (it != kept.end())
+        {
+            parameterRows.push_back (std::move (*it));
+            kept.erase (it);
+            continue;
+        }
 
-    if (selectedRow != nullptr)
-        setSelectedLane (parameterRows.back().get());
-    else
-        parameterRows.back()->selectionChanged (nullptr);
-}
+        auto view = std::make_unique<ParameterLaneComponent> (*this, *lane);
+        view->setSize (laneStack.getStack().getWidth(), rowHeight);
+        view->selectionChanged (nullptr);
+        lastAdded = view.get();
+        parameterRows.push_back ({ lane, std::move (view) });
+    }
 
-void SequencerComponent::laneRemoved (ParameterLane& lane)
-{
-    setSelectedLane (nullptr);
-    toggleLanePresets (nullptr);
+    restack();
+    dropped.clear(); // out of the stack: each view goes, then the lane it held
 
-    const auto it = std::find_if (parameterRows.begin(), parameterRows.end(),
-                                  [&lane] (auto& r) { return &r->getParameterLane() == &lane; });
-    if (it == parameterRows.end())
-        return;
+    if (lastAdded != nullptr)
+    {
+        laneStack.scrollTo (lastAdded);
 
-    laneStack.removeComponent (it->get());
-    parameterRows.erase (it);
+        if (selectedRow != nullptr)
+            setSelectedLane (lastAdded);
+    }
 }
 
 } // namespace quarn

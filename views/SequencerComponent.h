@@ -25,9 +25,11 @@ class QuarnAudioProcessorEditor;
     that edits the selected row over the stack, and the lane-shapes grid that
     opens over the same area for one row.
 
-    It keeps the rows in step with the sequencer's lanes, which it hears of on
-    the message thread (Sequencer::Listener), and tracks the selected row and
-    the row whose shapes are open.
+    It keeps the rows in step with the sequencer's lanes: told on the message
+    thread that the lane list changed (Sequencer::Listener), it reads the list
+    and makes, keeps or drops rows to match, laying the stack out once. Each row
+    holds its lane, so a lane that another thread removes stays whole until its
+    row is gone. It tracks the selected row and the row whose shapes are open.
 
     The pitch, velocity and gate rows of the note lanes live as long as the
     view and follow their model, but enter the stack only while the sequencer
@@ -55,6 +57,8 @@ public:
 
     //==============================================================================
     int getNumRows() const noexcept { return (int)parameterRows.size(); }
+    /** The lanes that the rows show, in order. */
+    std::vector<const ParameterLane*> getShownLanes() const;
     ParameterLaneComponent* getRow (int index) const noexcept;
     PitchLaneComponent& getPitchRow() noexcept { return pitchRow; }
     VelocityLaneComponent& getVelocityRow() noexcept { return velocityRow; }
@@ -69,8 +73,7 @@ public:
     void resized() override;
 
     void noteLanesVisibilityChanged (bool visible) override;
-    void laneAdded (ParameterLane* lane) override;
-    void laneRemoved (ParameterLane& lane) override;
+    void lanesChanged() override;
 
 private:
     QuarnAudioProcessorEditor& editor;
@@ -78,7 +81,13 @@ private:
     PitchLaneComponent pitchRow;
     VelocityLaneComponent velocityRow;
     GateLaneComponent gateRow;
-    std::vector<std::unique_ptr<ParameterLaneComponent>> parameterRows;
+    /** A row and the lane it shows, which it keeps alive: the view goes first. */
+    struct Row
+    {
+        std::shared_ptr<ParameterLane> lane;
+        std::unique_ptr<ParameterLaneComponent> view;
+    };
+    std::vector<Row> parameterRows;
     zu::ScrollingVerticalStack laneStack;
     StepsComponent detailedSteps;
     LaneComponent* selectedRow = nullptr;
@@ -87,7 +96,8 @@ private:
     std::vector<StepsComponent::PlayRow> playRows; // kept to spare an allocation per tick
 
     std::array<NoteLaneComponent*, 3> noteRows() noexcept { return { &pitchRow, &velocityRow, &gateRow }; }
-    void showNoteRows (bool show);
+    /** Stacks the note rows (when shown) and the parameter rows, laid out once. */
+    void restack();
 
     JUCE_DECLARE_NON_COPYABLE (SequencerComponent)
 };

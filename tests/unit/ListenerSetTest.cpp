@@ -95,7 +95,7 @@ TEST (ListenerSetThreads, WhatArrivesLateFindsOnlyTheListenersAndPublishersStill
     EXPECT_EQ (stays.values, std::vector<int>{ 1 });
 }
 
-TEST (ListenerSetThreads, NotificationsFromAnotherThreadArriveInTheOrderTheyWereMadeAcrossPublishers)
+TEST (ListenerSetThreads, CallsFromAnotherThreadWaitAsTheLatestOfEachKindAndKey)
 {
     ListenerSet<Listener> first, second;
     std::vector<std::string> log;
@@ -104,16 +104,29 @@ TEST (ListenerSetThreads, NotificationsFromAnotherThreadArriveInTheOrderTheyWere
     first.add (&a);
     second.add (&b);
 
+    // Calls from one place replace each other; keyed ones (a step, say) only those with their key.
+    auto tellStep = [] (ListenerSet<Listener>& set, int step, int value)
+    { set.call ((std::uint64_t)step, [value] (Listener& l) { l.changed (value); }); };
+
     std::thread (
         [&]
         {
             tell (first, 1);
             tell (second, 2);
             tell (first, 3);
+            for (int i = 0; i < 3000; ++i)
+                tellStep (first, i % 3, 100 + i);
         })
         .join();
+
+    // However many calls were made, one piece of work per publisher waits.
+    EXPECT_EQ (quarn::MessageThreadHandOff::pendingCount(), 2u);
+
     zelt::test::pumpMessages();
-    EXPECT_EQ (log, (std::vector<std::string>{ "a 1", "b 2", "a 3" }));
+    EXPECT_EQ (quarn::MessageThreadHandOff::pendingCount(), 0u);
+
+    // Publishers in the order they first waited; each one's calls in the order of their latest.
+    EXPECT_EQ (log, (std::vector<std::string>{ "a 3", "a 3097", "a 3098", "a 3099", "b 2" }));
 }
 
 TEST (ListenerSetThreads, RemovalWaitsForACallInProgressOnAnotherThread)

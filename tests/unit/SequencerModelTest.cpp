@@ -18,15 +18,7 @@ struct Recorder : Sequencer::Listener
     explicit Recorder (Sequencer& s) : sequencer (s) { sequencer.addListener (this); }
     ~Recorder() override { sequencer.removeListener (this); }
 
-    void laneAdded (ParameterLane*) override { events.push_back ("added"); }
-    void laneRemoved (ParameterLane& lane) override
-    {
-        // The lane is still whole and still listed when its removal is announced.
-        bool listed = false;
-        for (int i = 0; i < sequencer.getNumLanes(); ++i)
-            listed = listed || &sequencer.getLane (i) == &lane;
-        events.push_back (listed ? "removed" : "removed-too-late");
-    }
+    void lanesChanged() override { events.push_back ("lanes " + std::to_string (sequencer.getNumLanes())); }
     void stepMuteChanged (int step, bool muted) override
     {
         events.push_back ("mute " + std::to_string (step) + (muted ? " on" : " off"));
@@ -159,8 +151,8 @@ TEST (SequencerModel, ModulatedParametersAreAnnouncedOnceAndReleasedWithTheirLas
     EXPECT_EQ (knob1.getModulator(), nullptr);
 
     EXPECT_EQ (rec.events,
-               (std::vector<std::string>{ "added", "modulated effect1-param1", "removed", "unmodulated effect1-param1",
-                                          "added", "removed", "removed", "unmodulated knob1" }));
+               (std::vector<std::string>{ "lanes 10", "modulated effect1-param1", "unmodulated effect1-param1",
+                                          "lanes 9", "lanes 10", "lanes 9", "unmodulated knob1", "lanes 8" }));
 }
 
 TEST (SequencerModel, RemovedLaneNoLongerFreezesItsParameter)
@@ -234,7 +226,9 @@ TEST (SequencerModel, LoadingReadsRangeAndMutesAndBoundsWhatItReads)
 
     seq.loadFromXml (*parse (R"(<sequencer offset="1" length="8" mutes="1010"/>)"));
     EXPECT_EQ (seq.getNumLanes(), 0);
-    EXPECT_EQ (rec.events.size(), 9u + 9u + 4u); // nine removals, the knobs and mix unmodulated, range and mutes
+    // The knobs and mix unmodulated, range and mutes, and once the load is over one change of the lane list.
+    EXPECT_EQ (rec.events.size(), 9u + 4u + 1u);
+    EXPECT_EQ (rec.events.back(), "lanes 0");
     EXPECT_EQ (seq.getOffset(), 1);
     EXPECT_EQ (seq.getLength(), 8);
     EXPECT_TRUE (seq.isStepMuted (0));
@@ -353,22 +347,23 @@ TEST (SequencerModel, DefaultShapeIsARampOrZerosByTheSetting)
     }
 }
 
-TEST (SequencerModelThreads, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessageThread)
+TEST (SequencerModelThreads, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessageThreadOncePerLoad)
 {
     auto processor = makePreparedProcessor();
     auto& sequencer = processor->getSequencer();
 
-    // Records each announcement and reads the announced lane, as a view does.
+    // Records each announcement with the lanes' rates as the list then holds them, as a view reads them.
     struct Announcements : Sequencer::Listener
     {
         explicit Announcements (Sequencer& s) : sequencer (s) { sequencer.addListener (this); }
         ~Announcements() override { sequencer.removeListener (this); }
-        void laneAdded (ParameterLane* lane) override { note ("added", *lane); }
-        void laneRemoved (ParameterLane& lane) override { note ("removed", lane); }
-        void note (const std::string& what, ParameterLane& lane)
+        void lanesChanged() override
         {
             onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
-            events.push_back (what + " " + std::to_string (lane.getRate()));
+            std::string rates = "lanes";
+            for (auto& lane : sequencer.getLaneList())
+                rates += " " + std::to_string (lane->getRate());
+            events.push_back (rates);
         }
         Sequencer& sequencer;
         std::vector<std::string> events;
@@ -378,31 +373,30 @@ TEST (SequencerModelThreads, LanesChangedOnAnotherThreadAreAnnouncedOnTheMessage
     for (int i = 0; i < sequencer.getNumLanes(); ++i)
         sequencer.getLane (i).setRate (i);
 
+    // A list taken before keeps its lanes whole after another thread removed them.
+    const auto held = sequencer.getLaneList();
+
     const auto preset = parse (R"(<sequencer offset="0" length="32">
         <parameter rate="20"/><parameter rate="21"/></sequencer>)");
 
+    std::thread ([&] { sequencer.loadFromXml (*preset); }).join();
     std::thread ([&] { sequencer.loadFromXml (*preset); }).join();
 
     // The sequence itself changed at once; nothing was announced yet.
     ASSERT_EQ (sequencer.getNumLanes(), 2);
     EXPECT_TRUE (announcements.events.empty());
+    EXPECT_EQ (held.size(), 9u);
+    EXPECT_EQ (held[8]->getRate(), 8);
+    EXPECT_FALSE (sequencer.containsLane (held[8].get()));
 
+    // Two loads, each removing nine or two lanes and adding two: one announcement, of the list as it is.
     pumpMessages();
-
-    std::vector<std::string> expected;
-    for (int i = 0; i < 9; ++i)
-        expected.push_back ("removed " + std::to_string (i)); // still whole when announced
-    expected.push_back ("added 20");
-    expected.push_back ("added 21");
-    EXPECT_EQ (announcements.events, expected);
+    EXPECT_EQ (announcements.events, std::vector<std::string>{ "lanes 20 21" });
     EXPECT_TRUE (announcements.onMessageThread);
 
-    // A lane added elsewhere and removed on the message thread before the
-    // announcement arrives is never announced.
-    announcements.events.clear();
-    ParameterLane* added = nullptr;
-    std::thread ([&] { added = sequencer.addLane(); }).join();
-    sequencer.removeLane (*added);
-    pumpMessages();
-    EXPECT_EQ (announcements.events, std::vector<std::string>{ "removed 10" });
+    // A lane out of the sequence takes no destination: no parameter may follow it.
+    auto* before = held[0]->getDestination();
+    held[0]->setDestination ("knob1");
+    EXPECT_EQ (held[0]->getDestination(), before);
+    EXPECT_EQ (processor->getModulationParameter ("knob1").getModulator(), nullptr);
 }
