@@ -28,7 +28,7 @@ struct Queue
 {
     std::mutex lock;
     std::vector<Pending> pending; // one entry per key, in the order the keys were first handed over
-    bool batchPosted = false;
+    bool batchScheduled = false;  // a batch is posted, running, or paced to run later
 };
 
 Queue& queue()
@@ -37,8 +37,49 @@ Queue& queue()
     return q;
 }
 
-/** Message thread: runs what waited when the batch's message arrived; what is handed over
-    meanwhile goes into the next batch. */
+void runBatch();
+
+/** The next batch, when work came while one ran: about one screen refresh later. JUCE's queue runs
+    every message posted while it drains, so a batch posted at once after each batch would keep the
+    message thread from its loop (painting, the user's input, the host) for as long as another
+    thread goes on changing the models. Message thread only; deleted when JUCE shuts down. */
+class Pacer : private juce::Timer, private juce::DeletedAtShutdown
+{
+public:
+    static constexpr int refreshMilliseconds = 16;
+
+    static void runSoon()
+    {
+        if (instance == nullptr)
+            instance = new Pacer();
+        instance->startTimer (refreshMilliseconds);
+    }
+
+    ~Pacer() override
+    {
+        stopTimer();
+        instance = nullptr;
+
+        // Nothing runs the batch any more: the next message manager starts afresh.
+        std::vector<Pending> dropped;
+        auto& q = queue();
+        const std::lock_guard<std::mutex> guard (q.lock);
+        std::swap (dropped, q.pending);
+        q.batchScheduled = false;
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        runBatch();
+    }
+
+    static inline Pacer* instance = nullptr;
+};
+
+/** Message thread: runs what waited when the batch began; what is handed over meanwhile goes into
+    the next batch, paced. */
 void runBatch()
 {
     auto& q = queue();
@@ -46,11 +87,20 @@ void runBatch()
     {
         const std::lock_guard<std::mutex> guard (q.lock);
         std::swap (batch, q.pending);
-        q.batchPosted = false;
     }
 
     for (auto& p : batch)
         p.work();
+
+    bool more = false;
+    {
+        const std::lock_guard<std::mutex> guard (q.lock);
+        more = !q.pending.empty();
+        q.batchScheduled = more;
+    }
+
+    if (more)
+        Pacer::runSoon();
 }
 } // namespace
 
@@ -63,9 +113,9 @@ bool MessageThreadHandOff::post (const void* key, std::function<void()> work)
             return true;
 
         q.pending.push_back ({ key, std::move (work) });
-        if (q.batchPosted)
+        if (q.batchScheduled)
             return true;
-        q.batchPosted = true;
+        q.batchScheduled = true;
     }
 
     if (juce::MessageManager::callAsync (runBatch))
@@ -76,7 +126,7 @@ bool MessageThreadHandOff::post (const void* key, std::function<void()> work)
     {
         const std::lock_guard<std::mutex> guard (q.lock);
         std::swap (dropped, q.pending);
-        q.batchPosted = false;
+        q.batchScheduled = false;
     }
     return false;
 }

@@ -13,7 +13,8 @@ bool isOnMessageThread();
 /** The one way work crosses from another thread to the message thread: handed over here, it runs
     there, whatever thread handed it. However much is handed over at once, the message loop sees one
     message per batch, so a restore that makes a thousand changes on a host's worker thread does not
-    flood the host's message queue.
+    flood the host's message queue. While other threads keep handing work over, batches run about
+    once a screen refresh, and the message loop runs in between.
 
     Work is handed over under a key, and at most one piece of work per key waits: handing over under
     a key that already waits leaves the waiting work in its place and drops the new one. The work

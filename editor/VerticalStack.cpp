@@ -48,6 +48,11 @@ void VerticalStack::setComponents (const std::vector<juce::Component*>& list)
     if (list == components)
         return;
 
+    // Hidden meanwhile: JUCE asks the window system whether the window is minimised for every
+    // child of a showing component that is added, removed or moved, one round trip each.
+    const bool wasVisible = isVisible();
+    setVisible (false);
+
     for (auto* c : components)
         if (std::find (list.begin(), list.end(), c) == list.end())
         {
@@ -75,6 +80,7 @@ void VerticalStack::setComponents (const std::vector<juce::Component*>& list)
     }
 
     layOut();
+    setVisible (wasVisible);
 }
 
 juce::Component* VerticalStack::getComponent (int index) const noexcept

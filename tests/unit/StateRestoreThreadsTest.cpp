@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,7 +28,13 @@ struct StoredState
     juce::MemoryBlock block;
     int lanes = 0;
     juce::String firstLabel;
+    juce::String sequence; // the sequencer's document, on one line
 };
+
+juce::String oneLine (const juce::XmlElement& e)
+{
+    return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
 
 /** The bank and preset that the states with a selection name: listed under the user folder. */
 const juce::String bankName ("Restore Bank"), presetName ("Kept");
@@ -92,6 +99,7 @@ std::vector<StoredState> makeStates()
         quarn::HostBlock::write (*xml, state.block);
         state.lanes = laneCounts[i];
         state.firstLabel = author->getMacroLabel (0);
+        state.sequence = oneLine (*sequencer.createXml());
         states.push_back (std::move (state));
     }
 
@@ -115,6 +123,31 @@ void deliverMessagesFor (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end)
         if (!juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+}
+
+/** Sequencer presets of 5 and 20 lanes in the presets folder, each lane at its own rate; their documents
+    on one line. */
+std::vector<juce::String> writeSequencerPresets()
+{
+    std::vector<juce::String> sequences;
+    for (int lanes : { 5, 20 })
+    {
+        auto author = zelt::test::makePreparedProcessor();
+        auto& sequencer = author->getSequencer();
+        while (sequencer.getNumLanes() < lanes)
+            sequencer.addLane();
+        while (sequencer.getNumLanes() > lanes)
+            sequencer.removeLane (sequencer.getLane (sequencer.getNumLanes() - 1));
+        for (int lane = 0; lane < lanes; ++lane)
+            sequencer.getLane (lane).setRate ((lane * 3 + lanes) % quarn::Lane::numRates);
+
+        const auto xml = sequencer.createXml();
+        EXPECT_TRUE (quarn::sequencerPresetsFolder().createDirectory());
+        EXPECT_TRUE (
+            xml->writeTo (quarn::sequencerPresetsFolder().getChildFile ("Lanes " + juce::String (lanes) + ".xml")));
+        sequences.push_back (oneLine (*xml));
+    }
+    return sequences;
 }
 
 /** Blocks as a host's audio thread runs them, inside the callback lock, until stopped. */
@@ -260,6 +293,148 @@ TEST (StateRestoreThreads, AWorkerRestoresStatesWhileTheEditorOpensAndClosesAndA
     }
 
     presetFile.getParentDirectory().deleteRecursively();
+}
+
+/** Restores back to back, as fast as the thread can, until stopped; counts them and keeps the index
+    of the state restored last. */
+class Restorer
+{
+public:
+    Restorer (QuarnAudioProcessor& p, const std::vector<StoredState>& s)
+        : processor (p), states (s), thread ([this] { run(); })
+    {
+    }
+    ~Restorer() { stopNow(); }
+
+    void stopNow()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int count() const { return restores.load(); }
+    const StoredState& last() const { return states[(size_t)lastIndex.load()]; }
+
+private:
+    void run()
+    {
+        for (size_t i = 0; !stop; ++i)
+        {
+            const auto& state = states[i % states.size()];
+            processor.setStateInformation (state.block.getData(), (int)state.block.getSize());
+            lastIndex = (int)(i % states.size());
+            ++restores;
+        }
+    }
+
+    QuarnAudioProcessor& processor;
+    const std::vector<StoredState>& states;
+    std::atomic<bool> stop{ false };
+    std::atomic<int> restores{ 0 }, lastIndex{ 0 };
+    std::thread thread;
+};
+
+TEST (StateRestoreThreads, BackToBackRestoresLeaveTheEditorCyclingAndWhatWaitsBounded)
+{
+    const auto states = makeStates();
+    auto processor = zelt::test::makePreparedProcessor (48000.0, 256);
+    EditorHost host (*processor);
+    const zelt::test::ScopedDeadline deadline (600);
+
+    AudioThread audio (*processor);
+    Restorer restorer (*processor, states);
+
+    // The message thread opens and closes the editor while restores come faster than any view can show
+    // them: each turn of its loop shows the latest state, so it keeps cycling, and what waits for it is
+    // bounded by the models the views show, not by the number of restores.
+    const auto seconds = stressSeconds (4.0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    int cycles = 0;
+    size_t mostWaiting = 0;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        host.open();
+        deliverMessagesFor (3);
+        mostWaiting = std::max (mostWaiting, quarn::MessageThreadHandOff::pendingCount());
+        host.close();
+        deliverMessagesFor (2);
+        mostWaiting = std::max (mostWaiting, quarn::MessageThreadHandOff::pendingCount());
+        ++cycles;
+    }
+
+    // An editor left open while the last restores come shows the last one once they stop.
+    host.open();
+    deliverMessagesFor (20);
+    restorer.stopNow();
+    zelt::test::pumpMessages (20);
+
+    RecordProperty ("cycles", cycles);
+    RecordProperty ("restores", restorer.count());
+    RecordProperty ("most_waiting", (int)mostWaiting);
+    EXPECT_GE (cycles, (int)seconds);
+    EXPECT_GT (restorer.count(), cycles);
+    // The processor, the sequencer, each shown lane (at most 16 here), the macros, slots and presets.
+    EXPECT_LE (mostWaiting, 64u);
+    EXPECT_TRUE (audio.allFinite());
+
+    const auto& last = restorer.last();
+    EXPECT_EQ (host.editor->sequencerComponent.getNumRows(), last.lanes);
+    EXPECT_EQ (host.editor->macroLabels[0]->getText(), last.firstLabel);
+    EXPECT_EQ (oneLine (*processor->getSequencer().createXml()), last.sequence);
+    for (int row = 0; row < last.lanes; ++row)
+        EXPECT_EQ (host.editor->sequencerComponent.getShownLanes()[(size_t)row],
+                   processor->getSequencer().getParameterLane (row));
+}
+
+TEST (StateRestoreThreads, LoadsOnTheMessageThreadAndRestoresOnAWorkerLeaveOneSidesLanes)
+{
+    const auto states = makeStates();
+    const auto presets = writeSequencerPresets();
+    auto processor = zelt::test::makePreparedProcessor (48000.0, 256);
+    auto& sequencer = processor->getSequencer();
+    sequencer.scanSequencerPresets();
+    ASSERT_EQ (sequencer.getSequencerPresetNames().size(), 2u);
+
+    EditorHost host (*processor);
+    host.open();
+    const zelt::test::ScopedDeadline deadline (600);
+
+    {
+        AudioThread audio (*processor);
+        Restorer restorer (*processor, states);
+
+        // The message thread replaces the lanes too, by sequencer presets and by restores of its own, while
+        // the worker's restores replace them and the editor shows them.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds (3.0));
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+        {
+            EXPECT_TRUE (sequencer.loadSequencerPreset (i % 2 == 0 ? "Lanes 5" : "Lanes 20"));
+            deliverMessagesFor (1);
+            const auto& state = states[(size_t)(i * 3) % states.size()];
+            processor->setStateInformation (state.block.getData(), (int)state.block.getSize());
+            deliverMessagesFor (1);
+        }
+
+        restorer.stopNow();
+        EXPECT_TRUE (audio.allFinite());
+    }
+    zelt::test::pumpMessages (20);
+
+    // Whoever loaded last, the lanes are all of that one load, and the rows show exactly them.
+    const auto now = oneLine (*sequencer.createXml());
+    bool ofOneLoad = std::find (presets.begin(), presets.end(), now) != presets.end();
+    for (auto& state : states)
+        ofOneLoad = ofOneLoad || state.sequence == now;
+    EXPECT_TRUE (ofOneLoad) << now;
+
+    const auto lanes = sequencer.getLaneList();
+    const auto shown = host.editor->sequencerComponent.getShownLanes();
+    ASSERT_EQ (shown.size(), lanes.size());
+    for (size_t i = 0; i < lanes.size(); ++i)
+        EXPECT_EQ (shown[i], lanes[i].get());
+
+    quarn::sequencerPresetsFolder().deleteRecursively();
 }
 
 } // namespace
