@@ -17,7 +17,10 @@ public:
     void insertComponent (juce::Component* c, int index, bool scrollToIt);
     void removeComponent (juce::Component* c) { stack.removeComponent (c); }
     void removeAllComponents() { stack.removeAllComponents(); }
-    void setComponents (const std::vector<juce::Component*>& list) { stack.setComponents (list); }
+    void setComponents (const std::vector<juce::Component*>& list, bool keepAsHiddenChildren = false)
+    {
+        stack.setComponents (list, keepAsHiddenChildren);
+    }
     /** Scrolls so that c (stacked) is at the top of the view. */
     void scrollTo (juce::Component* c);
     int getNumComponents() const noexcept { return stack.getNumComponents(); }

@@ -43,7 +43,7 @@ void VerticalStack::removeAllComponents()
         removeComponent (components.front());
 }
 
-void VerticalStack::setComponents (const std::vector<juce::Component*>& list)
+void VerticalStack::setComponents (const std::vector<juce::Component*>& list, bool keepAsHiddenChildren)
 {
     if (list == components)
         return;
@@ -56,8 +56,11 @@ void VerticalStack::setComponents (const std::vector<juce::Component*>& list)
     for (auto* c : components)
         if (std::find (list.begin(), list.end(), c) == list.end())
         {
-            removeChildComponent (c);
             c->removeComponentListener (this);
+            if (keepAsHiddenChildren)
+                c->setVisible (false);
+            else
+                removeChildComponent (c);
         }
 
     const auto previous = components;

@@ -22,9 +22,10 @@ public:
     /** Removes c as a child without deleting it; nothing when it is not stacked. */
     void removeComponent (juce::Component* c);
     void removeAllComponents();
-    /** Makes list the stacked components, in that order: removes those not in it, adds the new
-        ones and lays out once, however many change. */
-    void setComponents (const std::vector<juce::Component*>& list);
+    /** Makes list the stacked components, in that order: removes those not in it (or, with
+        keepAsHiddenChildren, only hides them, so that they can come back without being added
+        again), adds the new ones and lays out once, however many change. */
+    void setComponents (const std::vector<juce::Component*>& list, bool keepAsHiddenChildren = false);
     int getNumComponents() const noexcept { return (int)components.size(); }
     juce::Component* getComponent (int index) const noexcept;
 

@@ -138,7 +138,7 @@ void LaneComponent::Label::buttonClicked (juce::Button* button)
 
 //==============================================================================
 LaneComponent::LaneComponent (LaneRowOwner& view, Lane& l, const juce::Colour& titleColour, bool flag)
-    : sequencerView (view), lane (l), colour (laneBlue), steps (l.getSequencer().getProcessor(), false),
+    : sequencerView (view), lane (&l), colour (laneBlue), steps (l.getSequencer().getProcessor(), false),
       title (*this, titleColour, flag)
 {
     title.addMouseListener (this, false);
@@ -149,7 +149,7 @@ LaneComponent::LaneComponent (LaneRowOwner& view, Lane& l, const juce::Colour& t
     rateBox.setColour (juce::ComboBox::textColourId, laneBlue);
     rateBox.addListener (this);
     rateBox.addMouseListener (this, true);
-    rateBox.setSelectedId (lane.getRate() + 1, juce::dontSendNotification);
+    rateBox.setSelectedId (lane->getRate() + 1, juce::dontSendNotification);
     addAndMakeVisible (rateBox);
 
     setStrip (disableToggle, BinaryData::SEQ_Stop_200_png, BinaryData::SEQ_Stop_200_pngSize);
@@ -166,7 +166,22 @@ LaneComponent::LaneComponent (LaneRowOwner& view, Lane& l, const juce::Colour& t
     steps.updatePlayPosition();
     addAndMakeVisible (steps);
 
-    lane.addListener (this);
+    lane->addListener (this);
+}
+
+void LaneComponent::rebindLane (Lane& newLane)
+{
+    if (&newLane == lane)
+        return;
+
+    lane->removeListener (this);
+    lane = &newLane;
+    lane->addListener (this);
+    rateBox.setSelectedId (lane->getRate() + 1, juce::dontSendNotification);
+
+    const auto attached = attachedSteps;
+    for (auto* s : attached)
+        s->laneRebound();
 }
 
 LaneComponent::~LaneComponent()
@@ -176,7 +191,7 @@ LaneComponent::~LaneComponent()
     for (auto* s : attached)
         detachSteps (*s);
 
-    lane.removeListener (this);
+    lane->removeListener (this);
 
     for (auto* t : { &disableToggle, &lockToggle, &selectToggle })
     {
@@ -189,7 +204,7 @@ LaneComponent::~LaneComponent()
     title.removeMouseListener (this);
 }
 
-QuarnAudioProcessor& LaneComponent::getProcessor() const noexcept { return lane.getSequencer().getProcessor(); }
+QuarnAudioProcessor& LaneComponent::getProcessor() const noexcept { return lane->getSequencer().getProcessor(); }
 
 //==============================================================================
 void LaneComponent::setAllStepValues (const float* values)
@@ -214,7 +229,7 @@ void LaneComponent::clearStepsAndMutes()
     setAllStepValues (zeros.data());
 
     for (int step = 0; step < numSteps; ++step)
-        lane.setStepMute (step, false);
+        lane->setStepMute (step, false);
 
     if (sequencerView.hasSelectedLane())
         sequencerView.setSelectedLane (this);
@@ -481,7 +496,7 @@ void LaneComponent::comboBoxChanged (juce::ComboBox* box)
 
     const int id = rateBox.getSelectedId();
     if (id >= 1 && id <= Lane::numRates)
-        lane.setRate (id - 1);
+        lane->setRate (id - 1);
 }
 
 void LaneComponent::laneRateChanged (Lane&, juce::uint16 rateIndex)

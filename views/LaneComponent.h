@@ -144,7 +144,7 @@ public:
     void offsetStepValues (float delta);
 
     //==============================================================================
-    Lane& getLane() const noexcept { return lane; }
+    Lane& getLane() const noexcept { return *lane; }
     LaneRowOwner& getSequencerView() const noexcept { return sequencerView; }
     QuarnAudioProcessor& getProcessor() const noexcept;
     StepsComponent& getSteps() noexcept { return steps; }
@@ -178,8 +178,12 @@ protected:
     /** The current 32 values, read through getStepValue. */
     std::array<float, numSteps> getAllStepValues();
 
+    /** Binds the row to another lane of the same kind: every steps row bound to it follows, the
+        rate box shows the new lane's rate. */
+    void rebindLane (Lane& newLane);
+
     LaneRowOwner& sequencerView;
-    Lane& lane;
+    Lane* lane; // never null
     juce::Colour colour;
     StepsComponent steps;
     Label title;

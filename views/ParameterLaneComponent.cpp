@@ -10,23 +10,39 @@ namespace quarn
 {
 
 ParameterLaneComponent::ParameterLaneComponent (LaneRowOwner& view, ParameterLane& l)
-    : LaneComponent (view, l, juce::Colour (0xFF4EA2FF), true), parameterLane (l)
+    : LaneComponent (view, l, juce::Colour (0xFF4EA2FF), true), parameterLane (&l)
 {
-    parameterLane.addListener (static_cast<ParameterLane::Listener*> (this));
+    parameterLane->addListener (static_cast<ParameterLane::Listener*> (this));
     getProcessor().addProcessorListener (this);
 
-    if (auto* d = parameterLane.getDestination())
+    if (auto* d = parameterLane->getDestination())
         setTitle (destinationTitle (*d));
 
     attachSteps (steps);
-    disableToggle.setToggleState (!parameterLane.isEnabled(), juce::dontSendNotification);
-    lockToggle.setToggleState (parameterLane.isLocked(), juce::dontSendNotification);
+    disableToggle.setToggleState (!parameterLane->isEnabled(), juce::dontSendNotification);
+    lockToggle.setToggleState (parameterLane->isLocked(), juce::dontSendNotification);
+}
+
+void ParameterLaneComponent::bindLane (ParameterLane& l)
+{
+    if (&l == parameterLane)
+        return;
+
+    parameterLane->removeListener (static_cast<ParameterLane::Listener*> (this));
+    parameterLane = &l;
+    rebindLane (l);
+    parameterLane->addListener (static_cast<ParameterLane::Listener*> (this));
+
+    refreshTitle();
+    title.showTitle();
+    disableToggle.setToggleState (!parameterLane->isEnabled(), juce::dontSendNotification);
+    lockToggle.setToggleState (parameterLane->isLocked(), juce::dontSendNotification);
 }
 
 ParameterLaneComponent::~ParameterLaneComponent()
 {
     getProcessor().removeProcessorListener (this);
-    parameterLane.removeListener (static_cast<ParameterLane::Listener*> (this));
+    parameterLane->removeListener (static_cast<ParameterLane::Listener*> (this));
     detachSteps (steps);
 }
 
@@ -42,55 +58,55 @@ juce::String ParameterLaneComponent::destinationTitle (const ModulationParameter
 
 void ParameterLaneComponent::refreshTitle()
 {
-    auto* d = parameterLane.getDestination();
+    auto* d = parameterLane->getDestination();
     setTitle (d != nullptr ? destinationTitle (*d) : juce::String());
 }
 
 void ParameterLaneComponent::macroLabelChanged (int index, juce::String)
 {
     // Whichever lane a preset put on the knob, its row takes the new label.
-    auto* d = parameterLane.getDestination();
+    auto* d = parameterLane->getDestination();
     if (d != nullptr && juce::isPositiveAndBelow (index, (int)getProcessor().knobs.size()) &&
         &d->getParameter() == getProcessor().knobs[(size_t)index])
         refreshTitle();
 }
 
 //==============================================================================
-void ParameterLaneComponent::setStepValue (int step, float value) { parameterLane.setStepValue (step, value); }
+void ParameterLaneComponent::setStepValue (int step, float value) { parameterLane->setStepValue (step, value); }
 
 void ParameterLaneComponent::setStepValueFromEntry (int step, float number) { setStepValue (step, number / 100.0f); }
 
 juce::String ParameterLaneComponent::copyLane()
 {
-    auto& sequencer = parameterLane.getSequencer();
-    sequencer.copiedLaneRate = std::make_unique<int> (parameterLane.getRate());
-    sequencer.copiedLaneIsBipolar = std::make_unique<bool> (parameterLane.isBipolar());
-    return parameterLane.toClipboardText();
+    auto& sequencer = parameterLane->getSequencer();
+    sequencer.copiedLaneRate = std::make_unique<int> (parameterLane->getRate());
+    sequencer.copiedLaneIsBipolar = std::make_unique<bool> (parameterLane->isBipolar());
+    return parameterLane->toClipboardText();
 }
 
 void ParameterLaneComponent::copyToClipboard() { juce::SystemClipboard::copyTextToClipboard (copyLane()); }
 
 void ParameterLaneComponent::pasteFromClipboardText (const juce::String& text)
 {
-    auto& sequencer = parameterLane.getSequencer();
+    auto& sequencer = parameterLane->getSequencer();
 
     if (sequencer.copiedLaneRate != nullptr)
-        parameterLane.setRate (juce::jlimit (0, Lane::numRates - 1, *sequencer.copiedLaneRate));
+        parameterLane->setRate (juce::jlimit (0, Lane::numRates - 1, *sequencer.copiedLaneRate));
     if (sequencer.copiedLaneIsBipolar != nullptr)
-        parameterLane.bipolar = *sequencer.copiedLaneIsBipolar;
+        parameterLane->bipolar = *sequencer.copiedLaneIsBipolar;
 
-    parameterLane.fromClipboardText (text.toStdString());
+    parameterLane->fromClipboardText (text.toStdString());
 }
 
-int ParameterLaneComponent::getLastSelectedLanePreset() { return parameterLane.lastSelectedLanePreset; }
+int ParameterLaneComponent::getLastSelectedLanePreset() { return parameterLane->lastSelectedLanePreset; }
 
-bool ParameterLaneComponent::getLanePresetIsBipolar() { return parameterLane.lanePresetIsBipolar; }
+bool ParameterLaneComponent::getLanePresetIsBipolar() { return parameterLane->lanePresetIsBipolar; }
 
-bool ParameterLaneComponent::isBipolar() { return parameterLane.isBipolar(); }
+bool ParameterLaneComponent::isBipolar() { return parameterLane->isBipolar(); }
 
-float ParameterLaneComponent::getStepValue (int step) { return parameterLane.getStepValue (step); }
+float ParameterLaneComponent::getStepValue (int step) { return parameterLane->getStepValue (step); }
 
-void ParameterLaneComponent::writeStepValue (int step, float value) { parameterLane.setStepValue (step, value); }
+void ParameterLaneComponent::writeStepValue (int step, float value) { parameterLane->setStepValue (step, value); }
 
 juce::Colour ParameterLaneComponent::getLaneColour() { return juce::Colour (0xFF4EA2FF); }
 
@@ -104,24 +120,24 @@ std::string ParameterLaneComponent::getStepValueText (float value)
 
 void ParameterLaneComponent::rememberLanePreset (int index)
 {
-    parameterLane.lastSelectedLanePreset = index;
-    parameterLane.lanePresetIsBipolar = parameterLane.isBipolar();
+    parameterLane->lastSelectedLanePreset = index;
+    parameterLane->lanePresetIsBipolar = parameterLane->isBipolar();
 }
 
 void ParameterLaneComponent::clearDestination()
 {
-    parameterLane.setDestination (static_cast<ModulationParameter*> (nullptr));
+    parameterLane->setDestination (static_cast<ModulationParameter*> (nullptr));
 }
 
 void ParameterLaneComponent::clearLane() { clearStepsAndMutes(); }
 
 void ParameterLaneComponent::showLaneMenu() { showLaneMenuAsync(); }
 
-void ParameterLaneComponent::randomize() { parameterLane.randomize(); }
+void ParameterLaneComponent::randomize() { parameterLane->randomize(); }
 
-void ParameterLaneComponent::setLaneEnabled (bool enabled) { parameterLane.setEnabled (enabled); }
+void ParameterLaneComponent::setLaneEnabled (bool enabled) { parameterLane->setEnabled (enabled); }
 
-void ParameterLaneComponent::setLaneLocked (bool locked) { parameterLane.setLocked (locked); }
+void ParameterLaneComponent::setLaneLocked (bool locked) { parameterLane->setLocked (locked); }
 
 //==============================================================================
 // A change made on another thread arrives coalesced: the title follows the lane's destination as it is now.

@@ -18,7 +18,9 @@ public:
     ParameterLaneComponent (LaneRowOwner& sequencerView, ParameterLane& lane);
     ~ParameterLaneComponent() override;
 
-    ParameterLane& getParameterLane() const noexcept { return parameterLane; }
+    ParameterLane& getParameterLane() const noexcept { return *parameterLane; }
+    /** Shows another lane: its title, toggles, rate and steps. */
+    void bindLane (ParameterLane& lane);
 
     /** The name a destination is shown by: the label of its macro when it is a
         macro knob, else its host parameter's name. */
@@ -61,7 +63,7 @@ public:
 private:
     void macroLabelChanged (int index, juce::String label) override;
 
-    ParameterLane& parameterLane;
+    ParameterLane* parameterLane; // never null
 
     JUCE_DECLARE_NON_COPYABLE (ParameterLaneComponent)
 };

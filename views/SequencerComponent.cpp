@@ -41,6 +41,7 @@ SequencerComponent::~SequencerComponent()
         selectedRow->detachSteps (detailedSteps);
 
     laneStack.removeAllComponents();
+    spareRows.clear(); // hidden children of the stack: each leaves it as it goes
 }
 
 ParameterLaneComponent* SequencerComponent::getRow (int index) const noexcept
@@ -162,7 +163,7 @@ void SequencerComponent::restack()
         for (auto& r : parameterRows)
             stacked.push_back (r.view.get());
 
-    laneStack.setComponents (stacked);
+    laneStack.setComponents (stacked, true);
 }
 
 void SequencerComponent::noteLanesVisibilityChanged (bool)
@@ -182,40 +183,57 @@ void SequencerComponent::lanesChanged()
     if (sameLanes)
         return;
 
-    // Rows whose lanes are gone go first, with the selection and the shapes grid that may point at them.
-    std::vector<Row> kept;
-    std::vector<Row> dropped;
-    for (auto& r : parameterRows)
-        (std::find (lanes.begin(), lanes.end(), r.lane) != lanes.end() ? kept : dropped).push_back (std::move (r));
-    parameterRows.clear();
-
-    if (!dropped.empty())
+    // A row that leaves or shows another lane takes the selection and the shapes grid with it.
+    const auto common = std::min (lanes.size(), parameterRows.size());
+    const bool rowsChange = lanes.size() < parameterRows.size() ||
+                            !std::equal (lanes.begin(), lanes.begin() + (std::ptrdiff_t)common, parameterRows.begin(),
+                                         [] (auto& lane, auto& row) { return lane == row.lane; });
+    if (rowsChange)
     {
         setSelectedLane (nullptr);
         toggleLanePresets (nullptr);
     }
 
-    // Then one row per lane, in the lanes' order: the kept rows as they are, new ones for new lanes.
-    ParameterLaneComponent* lastAdded = nullptr;
-    for (auto& lane : lanes)
+    while (parameterRows.size() > lanes.size())
     {
-        const auto it = std::find_if (kept.begin(), kept.end(), [&lane] (auto& r) { return r.lane == lane; });
-        if (it != kept.end())
+        spareRows.push_back (std::move (parameterRows.back()));
+        parameterRows.pop_back();
+    }
+
+    for (size_t i = 0; i < common; ++i)
+        if (auto& row = parameterRows[i]; row.lane != lanes[i])
         {
-            parameterRows.push_back (std::move (*it));
-            kept.erase (it);
-            continue;
+            row.view->bindLane (*lanes[i]);
+            row.lane = lanes[i];
         }
 
-        auto view = std::make_unique<ParameterLaneComponent> (*this, *lane);
-        view->setSize (laneStack.getStack().getWidth(), rowHeight);
-        view->selectionChanged (nullptr);
-        lastAdded = view.get();
-        parameterRows.push_back ({ lane, std::move (view) });
+    ParameterLaneComponent* lastAdded = nullptr;
+    for (size_t i = parameterRows.size(); i < lanes.size(); ++i)
+    {
+        Row row;
+        if (!spareRows.empty())
+        {
+            row = std::move (spareRows.back());
+            spareRows.pop_back();
+            row.view->bindLane (*lanes[i]);
+            row.lane = lanes[i];
+        }
+        else
+        {
+            row = { lanes[i], std::make_unique<ParameterLaneComponent> (*this, *lanes[i]) };
+            row.view->setSize (laneStack.getStack().getWidth(), rowHeight);
+        }
+
+        row.view->selectionChanged (nullptr);
+        lastAdded = row.view.get();
+        parameterRows.push_back (std::move (row));
     }
 
     restack();
-    dropped.clear(); // out of the stack: each view goes, then the lane it held
+
+    // No more spare rows than the sequence can have lanes.
+    while (spareRows.size() > (size_t)Sequencer::maxLanes)
+        spareRows.pop_back();
 
     if (lastAdded != nullptr)
     {

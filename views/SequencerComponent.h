@@ -27,9 +27,11 @@ class QuarnAudioProcessorEditor;
 
     It keeps the rows in step with the sequencer's lanes: told on the message
     thread that the lane list changed (Sequencer::Listener), it reads the list
-    and makes, keeps or drops rows to match, laying the stack out once. Each row
-    holds its lane, so a lane that another thread removes stays whole until its
-    row is gone. It tracks the selected row and the row whose shapes are open.
+    and binds row i to lane i, laying the stack out once. Rows left over are kept
+    hidden for the next change that needs them: a restore that replaces every
+    lane rebinds rows instead of building them. Each row holds its lane, so a
+    lane that another thread removes stays whole until its row lets go. It
+    tracks the selected row and the row whose shapes are open.
 
     The pitch, velocity and gate rows of the note lanes live as long as the
     view and follow their model, but enter the stack only while the sequencer
@@ -88,6 +90,7 @@ private:
         std::unique_ptr<ParameterLaneComponent> view;
     };
     std::vector<Row> parameterRows;
+    std::vector<Row> spareRows; // hidden children of the stack, each still holding its last lane
     zu::ScrollingVerticalStack laneStack;
     StepsComponent detailedSteps;
     LaneComponent* selectedRow = nullptr;

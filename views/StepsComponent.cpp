@@ -117,6 +117,55 @@ void StepsComponent::setLane (LaneComponent* newRow)
 
     for (int step = 0; step < numSteps; ++step)
         refreshStep (step);
+
+    cachedBipolar = row->isBipolar();
+    cachedActive = readActiveSteps();
+}
+
+void StepsComponent::laneRebound()
+{
+    if (row == nullptr || &row->getLane() == boundLane)
+        return;
+
+    stopListening();
+    drawing = drawingLine = shiftingValues = false;
+    valueLabel.hideEditor (true);
+    valueLabel.setVisible (false);
+
+    boundLane = &row->getLane();
+    boundLane->getSequencer().addListener (this);
+    boundLane->addListener (this);
+    placeRangeFrame();
+    updatePlayPosition();
+
+    const bool bipolar = row->isBipolar();
+    const auto active = readActiveSteps();
+    const bool allDiffer = bipolar != cachedBipolar;
+    cachedBipolar = bipolar;
+
+    for (int step = 0; step < numSteps; ++step)
+    {
+        const float value = row->getStepValue (step);
+        const bool changed =
+            allDiffer || value != cachedValues[(size_t)step] || ((active ^ cachedActive) >> step & 1u) != 0;
+        cachedValues[(size_t)step] = value;
+        if (changed && !allDiffer)
+            repaintColumn (step);
+    }
+
+    cachedActive = active;
+    if (allDiffer)
+        repaint();
+}
+
+std::uint32_t StepsComponent::readActiveSteps() const
+{
+    std::uint32_t active = 0;
+    if (boundLane != nullptr)
+        for (int step = 0; step < numSteps; ++step)
+            if (!boundLane->isStepMuted (step) && boundLane->isStepInRange (step))
+                active |= 1u << step;
+    return active;
 }
 
 float StepsComponent::getCachedValue (int step) const noexcept
@@ -232,6 +281,10 @@ void StepsComponent::paint (juce::Graphics& g)
     const float h = barAreaHeight();
     const bool bipolar = row->isBipolar();
     const auto clip = g.getClipBounds();
+
+    // What the columns show, for a rebound lane to repaint only those that change.
+    cachedBipolar = bipolar;
+    cachedActive = readActiveSteps();
 
     g.setFont (bookFont().withHeight (8.0f));
 

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace quarn
@@ -54,6 +55,9 @@ public:
     /** Binds the row whose lane is shown (null: none). Rows bind and unbind
         their steps rows through LaneComponent::attachSteps and detachSteps. */
     void setLane (LaneComponent* row);
+    /** The bound row now shows another lane: follows it, repainting only the columns that look
+        different. */
+    void laneRebound();
     LaneComponent* getLane() const noexcept { return row; }
     bool isDetailed() const noexcept { return detailed; }
 
@@ -134,6 +138,11 @@ private:
     int pendingPlayStep = 0; // read under the callback lock during a tick, shown after it
     bool drawing = false, drawingLine = false, shiftingValues = false;
     std::array<float, numSteps> cachedValues{};
+    bool cachedBipolar = false;
+    std::uint32_t cachedActive = 0; // bit i: step i plays (not muted by the lane, in its range)
+
+    /** Bit i set when step i of the bound lane plays. */
+    std::uint32_t readActiveSteps() const;
     std::array<float, numSteps> savedValues{};
     juce::Point<float> gesturePoint, lineEnd;
     Label valueLabel;

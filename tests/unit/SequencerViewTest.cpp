@@ -335,6 +335,43 @@ TEST_F (SequencerView, ASequencerPresetLoadReplacesTheRowsInOrder)
     EXPECT_EQ (row (1).getLane().getRate(), 5);
 }
 
+TEST_F (SequencerView, RowsGivenNewLanesShowTheirTitlesRatesTogglesAndSteps)
+{
+    const auto load = [this] (const char* text) { sequencer().loadFromXml (*juce::parseXML (juce::String (text))); };
+    load (R"(<sequencer><parameter rate="3" destination="knob1" locked="1">0.5 0.5</parameter>
+        <parameter rate="4" enabled="0"/><parameter rate="5" mutes="1"/></sequencer>)");
+    std::vector<ParameterLaneComponent*> rows{ &row (0), &row (1), &row (2) };
+
+    // Fewer lanes, then more: the rows stay and show the new lanes; one left over comes back.
+    load (R"(<sequencer><parameter rate="6" destination="gain-out">0.25 1 0.75</parameter>
+        <parameter rate="7" destination="knob2" locked="1"/></sequencer>)");
+    load (R"(<sequencer><parameter rate="8"/><parameter rate="9" destination="knob3">1 1 1</parameter>
+        <parameter rate="10" mutes="01" enabled="0"/><parameter rate="11"/></sequencer>)");
+
+    expectRowsShowTheLanes();
+    ASSERT_EQ (view.getNumRows(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (&row (i), rows[(size_t)i]) << i;
+
+    const juce::String titles[] = { "", editor->processor.getMacroLabel (2), "", "" };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& lane = sequencer().getLane (i);
+        EXPECT_EQ (row (i).getTitle(), titles[i]) << i;
+        EXPECT_EQ (row (i).rateBox.getSelectedId(), lane.getRate() + 1) << i;
+        EXPECT_EQ (row (i).disableToggle.getToggleState(), !lane.isEnabled()) << i;
+        EXPECT_EQ (row (i).lockToggle.getToggleState(), lane.isLocked()) << i;
+        for (int step = 0; step < 32; ++step)
+            EXPECT_EQ (row (i).getSteps().getCachedValue (step), lane.getStepValue (step)) << i << " " << step;
+    }
+
+    // A row showing another lane follows that lane's changes, not the old one's.
+    sequencer().getLane (0).setStepValue (5, 0.5f);
+    sequencer().getLane (0).setRate (12);
+    EXPECT_EQ (row (0).getSteps().getCachedValue (5), 0.5f);
+    EXPECT_EQ (row (0).rateBox.getSelectedId(), 13);
+}
+
 using SequencerViewThreads = SequencerView;
 
 TEST_F (SequencerViewThreads, AStateRestoredOnAnotherThreadReachesTheRowsOnTheMessageThread)
