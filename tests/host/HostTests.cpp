@@ -32,6 +32,8 @@
 #include <random>
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 juce::File vst3Bundle()
@@ -1720,6 +1722,128 @@ TEST_P (Vst2Threads, StatesRestoredOnAWorkerWhileTheEditorOpensAndClosesLeaveThe
 
     instance->releaseResources();
     bank.deleteRecursively();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELT_HOST_TESTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELT_HOST_TESTS_UNDER_ASAN 1
+#endif
+#endif
+#ifndef ZELT_HOST_TESTS_UNDER_ASAN
+#define ZELT_HOST_TESTS_UNDER_ASAN 0
+#endif
+
+/** The process's resident memory in MB (the sanitizers' quarantine keeps freed memory resident). */
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double)resident * (double)sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// A worker restores states back to back, as fast as it can, while the message thread opens and closes the
+// editor (each open for 0 to 20 ms of its loop), the audio playing; in the second half the message thread also
+// restores a state of its own inside each editor cycle. The editor keeps cycling, the memory stays bounded,
+// and once the worker stops an editor shows the worker's last state. ZELT_STRESS_SECONDS runs each half that
+// long instead of a few seconds.
+TEST_P (Vst2Threads, BackToBackRestoresOnAWorkerLeaveTheEditorCyclingAndTheMemoryBounded)
+{
+    const double seconds = stressSeconds() > 0.0 ? stressSeconds() : 3.0;
+    const HangWatchdog watchdog (2.0 * seconds + 180.0, "back-to-back restores while the editor opens and closes");
+
+    zelt::test::ignoreXErrors();
+    zelt::test::FakePointer pointer;
+    pointer.move (1279, 1023);
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    auto instance = load (sampleRate, blockSize);
+    ASSERT_TRUE (instance != nullptr);
+
+    const auto base = pluginDocument (*instance, false);
+    ASSERT_NE (base, nullptr);
+    const StateShape shapes[] = {
+        { 9, 10, "NINE", 120.0, true, { chorusType }, nullptr, nullptr },
+        { 1, 3, "ONE", 90.0, false, {}, "", "" },
+        { 5, 20, "FIVE", 150.0, true, { phaser8Type, compressorType }, nullptr, nullptr },
+    };
+    std::vector<juce::MemoryBlock> states;
+    for (const auto& shape : shapes)
+        states.push_back (chunkOf (*shapedDocument (*base, shape)));
+
+    instance->prepareToPlay (sampleRate, blockSize);
+    HostAudioThread audio (*instance, sampleRate, blockSize);
+    std::atomic<bool> running{ true };
+    std::atomic<int> restores{ 0 }, lastRestored{ -1 };
+    std::thread worker (
+        [&]
+        {
+            for (int i = 0; running; ++i)
+            {
+                setChunkAsAHostDoes (*instance, states[(size_t)i % states.size()]);
+                lastRestored = i % (int)states.size();
+                ++restores;
+            }
+        });
+
+    double startMemory = 0.0, mostMemory = 0.0;
+    for (const bool messageThreadRestoresToo : { false, true })
+    {
+        int cycles = 0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (juce::Time::getMillisecondCounterHiRes() - start < 1000.0 * seconds)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr) << "cycle " << cycles;
+            editor->setTopLeftPosition (40, 40);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            zelt::test::pumpMessages (cycles % 21);
+            if (messageThreadRestoresToo)
+                setChunkAsAHostDoes (*instance, states[(size_t)cycles % states.size()]);
+            editor.reset();
+            zelt::test::pumpMessages (1);
+            ++cycles;
+
+            if (startMemory == 0.0 && juce::Time::getMillisecondCounterHiRes() - start > 1000.0)
+                startMemory = residentMegabytes();
+            mostMemory = std::max (mostMemory, residentMegabytes());
+        }
+
+        RecordProperty (messageThreadRestoresToo ? "cycles_restoring_too" : "cycles", cycles);
+        EXPECT_GE (cycles, (int)seconds) << (messageThreadRestoresToo ? "with" : "without")
+                                         << " restores on the message thread";
+    }
+
+    running = false;
+    worker.join();
+    audio.stop();
+    RecordProperty ("restores", restores.load());
+    RecordProperty ("resident_mb", juce::String (mostMemory, 0).toStdString());
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_TRUE (audio.allFinite());
+#if !ZELT_HOST_TESTS_UNDER_ASAN
+    // What waits for the message thread is bounded by what the editor shows, not by the number of restores.
+    EXPECT_LT (mostMemory - startMemory, 64.0) << "from " << startMemory << " MB";
+#endif
+
+    // The instance holds the worker's last state, and an editor opens on it.
+    const auto& expected = shapes[(size_t)lastRestored.load()];
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    zelt::test::pumpMessages (50);
+    const auto held = pluginDocument (*instance, false);
+    ASSERT_NE (held, nullptr);
+    EXPECT_EQ (held->getStringAttribute ("label1"), juce::String (expected.label) + " 1");
+    editor.reset();
+    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostTest, ::testing::Values (Module{ "VST3", true }, Module{ "VST2", false }),
