@@ -208,7 +208,15 @@ Sequencer::StructuralChange::~StructuralChange()
     lock.unlock();
 
     if (tell)
-        sequencer.notify ([] (Listener& l) { l.lanesChanged(); });
+    {
+        try
+        {
+            sequencer.notify ([] (Listener& l) { l.lanesChanged(); });
+        }
+        catch (...) // out of memory handing it over: the views keep what they show until the next change
+        {
+        }
+    }
 }
 
 //==============================================================================
