@@ -726,6 +726,7 @@ void QuarnAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const std::lock_guard<std::recursive_mutex> restoring (restoreLock);
     std::unique_ptr<juce::XmlElement> root;
     restoreStep ([&] { root = HostBlock::read (data, sizeInBytes); });
 
@@ -772,6 +773,7 @@ bool QuarnAudioProcessor::loadPreset (const juce::File& file)
     if (document == nullptr || !document->hasTagName (productName))
         return false;
 
+    const std::lock_guard<std::recursive_mutex> restoring (restoreLock);
     loadFromXml (*document);
     return true;
 }
@@ -794,6 +796,8 @@ juce::File QuarnAudioProcessor::saveNewPreset (const std::function<juce::File()>
 
 void QuarnAudioProcessor::resetToDefault()
 {
+    const std::lock_guard<std::recursive_mutex> restoring (restoreLock);
+
     auto set = [] (juce::AudioParameterFloat* p, float value)
     {
         if (p->get() != value)

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -180,6 +181,10 @@ private:
 
     std::array<juce::String, numMacros> macroLabels; // written on a restore's thread, read on others
     mutable juce::SpinLock macroLabelsLock;
+    // One restore at a time (a host's state, a preset, the reset), whatever threads they come on: each is
+    // in effect whole when it returns, and the parameter tree is replaced by one thread at a time. Taken
+    // before any other lock of the processor's; the audio thread never takes it.
+    std::recursive_mutex restoreLock;
     juce::AudioProcessorValueTreeState parameters;
     ListenerSet<ProcessorListener> processorListeners;
     // The modulation buffers outlive the sequencer, whose lanes release them when they go.

@@ -150,6 +150,16 @@ std::vector<juce::String> writeSequencerPresets()
     return sequences;
 }
 
+/** Delivers messages until nothing waits for the message thread any more (for at most ten seconds), then
+    for a little longer, for the views to paint. */
+void catchUp()
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (quarn::MessageThreadHandOff::pendingCount() > 0 && juce::Time::getMillisecondCounter() < end)
+        deliverMessagesFor (5);
+    zelt::test::pumpMessages (20);
+}
+
 /** Blocks as a host's audio thread runs them, inside the callback lock, until stopped. */
 class AudioThread
 {
@@ -279,7 +289,7 @@ TEST (StateRestoreThreads, AWorkerRestoresStatesWhileTheEditorOpensAndClosesAndA
     host.open();
     const auto& last = states[0];
     std::thread ([&] { processor->setStateInformation (last.block.getData(), (int)last.block.getSize()); }).join();
-    zelt::test::pumpMessages (20);
+    catchUp();
 
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -367,7 +377,7 @@ TEST (StateRestoreThreads, BackToBackRestoresLeaveTheEditorCyclingAndWhatWaitsBo
     host.open();
     deliverMessagesFor (20);
     restorer.stopNow();
-    zelt::test::pumpMessages (20);
+    catchUp();
 
     RecordProperty ("cycles", cycles);
     RecordProperty ("restores", restorer.count());
@@ -419,7 +429,7 @@ TEST (StateRestoreThreads, LoadsOnTheMessageThreadAndRestoresOnAWorkerLeaveOneSi
         restorer.stopNow();
         EXPECT_TRUE (audio.allFinite());
     }
-    zelt::test::pumpMessages (20);
+    catchUp();
 
     // Whoever loaded last, the lanes are all of that one load, and the rows show exactly them.
     const auto now = oneLine (*sequencer.createXml());
