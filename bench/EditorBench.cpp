@@ -83,11 +83,7 @@ void editorWhileSequencerPlays (benchmark::State& state)
         {
             HostWindow window;
             quarn::QuarnAudioProcessorEditor editor (processor);
-            window.addAndMakeVisible (editor);
-            window.childBoundsChanged (&editor);
-            window.setTopLeftPosition (0, 0);
-            window.addToDesktop (0);
-            window.setVisible (true);
+            window.show (editor);
             zelt::test::pumpMessages (1000); // first paints, image decoding
 
             double cpu = 0.0, wall = 0.0;

@@ -116,11 +116,7 @@ void restoreCost (benchmark::State& state)
 
         zelt::test::HostWindow window;
         quarn::QuarnAudioProcessorEditor editor (processor);
-        window.addAndMakeVisible (editor);
-        window.childBoundsChanged (&editor);
-        window.setTopLeftPosition (0, 0);
-        window.addToDesktop (0);
-        window.setVisible (true);
+        window.show (editor);
         zelt::test::pumpMessages (500); // first paints, image decoding
 
         const auto withEditor = restoreInTurn (processor, states, restores);

@@ -16,6 +16,17 @@ public:
             setSize (getLocalArea (child, child->getLocalBounds()).getRight(),
                      getLocalArea (child, child->getLocalBounds()).getBottom());
     }
+
+    /** Holds the editor and shows itself at the desktop's top left corner. */
+    void show (juce::Component& editor)
+    {
+        addAndMakeVisible (editor);
+        childBoundsChanged (&editor);
+        setTopLeftPosition (0, 0);
+        if (!isOnDesktop())
+            addToDesktop (0);
+        setVisible (true);
+    }
 };
 
 } // namespace zelt::test
