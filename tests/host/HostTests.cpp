@@ -1756,7 +1756,8 @@ double residentMegabytes()
 TEST_P (Vst2Threads, BackToBackRestoresOnAWorkerLeaveTheEditorCyclingAndTheMemoryBounded)
 {
     const double seconds = stressSeconds() > 0.0 ? stressSeconds() : 3.0;
-    const HangWatchdog watchdog (2.0 * seconds + 180.0, "back-to-back restores while the editor opens and closes");
+    const HangWatchdog watchdog (2.0 * (seconds + 120.0) + 180.0,
+                                 "back-to-back restores while the editor opens and closes");
 
     zelt::test::ignoreXErrors();
     zelt::test::FakePointer pointer;
@@ -1794,11 +1795,15 @@ TEST_P (Vst2Threads, BackToBackRestoresOnAWorkerLeaveTheEditorCyclingAndTheMemor
         });
 
     double startMemory = 0.0, mostMemory = 0.0;
+    // Each half for a few seconds and at least a few editors, however slow the build (the sanitizers'), with
+    // no more than two minutes more for those few.
+    constexpr int fewCycles = 3;
     for (const bool messageThreadRestoresToo : { false, true })
     {
         int cycles = 0;
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        while (juce::Time::getMillisecondCounterHiRes() - start < 1000.0 * seconds)
+        const auto elapsed = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
+        while ((cycles < fewCycles || elapsed() < 1000.0 * seconds) && elapsed() < 1000.0 * (seconds + 120.0))
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
             ASSERT_NE (editor, nullptr) << "cycle " << cycles;
@@ -1812,14 +1817,15 @@ TEST_P (Vst2Threads, BackToBackRestoresOnAWorkerLeaveTheEditorCyclingAndTheMemor
             zelt::test::pumpMessages (1);
             ++cycles;
 
-            if (startMemory == 0.0 && juce::Time::getMillisecondCounterHiRes() - start > 1000.0)
+            if (startMemory == 0.0 && elapsed() > 1000.0)
                 startMemory = residentMegabytes();
             mostMemory = std::max (mostMemory, residentMegabytes());
         }
 
         RecordProperty (messageThreadRestoresToo ? "cycles_restoring_too" : "cycles", cycles);
-        EXPECT_GE (cycles, (int)seconds) << (messageThreadRestoresToo ? "with" : "without")
-                                         << " restores on the message thread";
+        EXPECT_GE (cycles, fewCycles) << "the editor stopped opening and closing, "
+                                      << (messageThreadRestoresToo ? "with" : "without")
+                                      << " restores on the message thread";
     }
 
     running = false;

@@ -358,11 +358,15 @@ TEST (StateRestoreThreads, BackToBackRestoresLeaveTheEditorCyclingAndWhatWaitsBo
     // The message thread opens and closes the editor while restores come faster than any view can show
     // them: each turn of its loop shows the latest state, so it keeps cycling, and what waits for it is
     // bounded by the models the views show, not by the number of restores.
-    const auto seconds = stressSeconds (4.0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    // At least a few editors however slow the build (the sanitizers'), for at least a few seconds; with no
+    // more than two minutes more for those few.
+    constexpr int fewCycles = 5;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double> (stressSeconds (4.0));
+    const auto cap = end + std::chrono::minutes (2);
     int cycles = 0;
     size_t mostWaiting = 0;
-    while (std::chrono::steady_clock::now() < end)
+    for (auto now = start; (cycles < fewCycles || now < end) && now < cap; now = std::chrono::steady_clock::now())
     {
         host.open();
         deliverMessagesFor (3);
@@ -382,7 +386,7 @@ TEST (StateRestoreThreads, BackToBackRestoresLeaveTheEditorCyclingAndWhatWaitsBo
     RecordProperty ("cycles", cycles);
     RecordProperty ("restores", restorer.count());
     RecordProperty ("most_waiting", (int)mostWaiting);
-    EXPECT_GE (cycles, (int)seconds);
+    EXPECT_GE (cycles, fewCycles) << "the editor stopped opening and closing";
     EXPECT_GT (restorer.count(), cycles);
     // The processor, the sequencer, each shown lane (at most 16 here), the macros, slots and presets.
     EXPECT_LE (mostWaiting, 64u);
