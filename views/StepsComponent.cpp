@@ -269,6 +269,27 @@ void StepsComponent::repaintNumberCells (int first, int last)
     repaint (left, getHeight() - stepGrid::numberStripHeight, right - left, stepGrid::numberStripHeight);
 }
 
+juce::Font StepsComponent::numberFont() { return bookFont().withHeight (8.0f); }
+
+void StepsComponent::layOutNumbers()
+{
+    if (numberGlyphsHeight == getHeight())
+        return;
+
+    numberGlyphsHeight = getHeight();
+    const auto font = numberFont();
+    for (int i = 0; i < numSteps; ++i)
+    {
+        const auto cell =
+            columnBounds (i, (float)getHeight() - stepGrid::numberStripHeight, (float)stepGrid::numberStripHeight);
+        auto& glyphs = numberGlyphs[(size_t)i];
+        glyphs.clear();
+        glyphs.addCurtailedLineOfText (font, juce::String (i + 1), 0.0f, 0.0f, cell.getWidth(), false);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), cell.getX(), cell.getY(), cell.getWidth(), cell.getHeight(),
+                              juce::Justification::centred);
+    }
+}
+
 void StepsComponent::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
@@ -286,7 +307,8 @@ void StepsComponent::paint (juce::Graphics& g)
     cachedBipolar = bipolar;
     cachedActive = readActiveSteps();
 
-    g.setFont (bookFont().withHeight (8.0f));
+    g.setFont (numberFont());
+    layOutNumbers();
 
     for (int i = 0; i < numSteps; ++i)
     {
@@ -335,10 +357,7 @@ void StepsComponent::paint (juce::Graphics& g)
         if (!sequencer.isStepMuted (i))
         {
             g.setColour (i == playStep ? playingNumberColour : active ? activeNumberColour : inactiveNumberColour);
-            g.drawText (
-                juce::String (i + 1),
-                columnBounds (i, (float)getHeight() - stepGrid::numberStripHeight, (float)stepGrid::numberStripHeight),
-                juce::Justification::centred, false);
+            numberGlyphs[(size_t)i].draw (g);
         }
     }
 

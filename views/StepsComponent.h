@@ -122,12 +122,15 @@ private:
     /** Leaves the bound lane's and its sequencer's listener sets. */
     void stopListening();
     float barAreaHeight() const noexcept;
+    static juce::Font numberFont();
     void drawValues (juce::Point<float> from, juce::Point<float> to);
     void placeRangeFrame();
     void showValueLabel (int step);
     void repaintColumn (int step);
     /** Repaints the number cells of steps first..last. */
     void repaintNumberCells (int first, int last);
+    /** Lays out the step numbers for the row's height, as drawText would, once per height. */
+    void layOutNumbers();
 
     QuarnAudioProcessor& processor;
     LaneComponent* row = nullptr;
@@ -147,6 +150,10 @@ private:
     juce::Point<float> gesturePoint, lineEnd;
     Label valueLabel;
     StepsLimiter rangeFrame;
+    // The step numbers' glyphs laid out in their cells: a paint draws them without building
+    // their text or looking them up in JUCE's cache of laid-out text.
+    std::array<juce::GlyphArrangement, numSteps> numberGlyphs;
+    int numberGlyphsHeight = -1;
 
     JUCE_DECLARE_NON_COPYABLE (StepsComponent)
 };
