@@ -95,25 +95,12 @@ void StepsComponent::setLane (LaneComponent* newRow)
     if (newRow == row)
         return;
 
-    stopListening();
     row = newRow;
-    drawing = drawingLine = shiftingValues = false;
+    followRowLane();
+    repaint();
 
     if (row == nullptr)
-    {
-        valueLabel.hideEditor (true);
-        valueLabel.setVisible (false);
-        updatePlayPosition();
-        repaint();
         return;
-    }
-
-    boundLane = &row->getLane();
-    boundLane->getSequencer().addListener (this);
-    boundLane->addListener (this);
-    placeRangeFrame();
-    updatePlayPosition();
-    repaint();
 
     for (int step = 0; step < numSteps; ++step)
         refreshStep (step);
@@ -122,21 +109,34 @@ void StepsComponent::setLane (LaneComponent* newRow)
     cachedActive = readActiveSteps();
 }
 
-void StepsComponent::laneRebound()
+void StepsComponent::followRowLane()
 {
-    if (row == nullptr || &row->getLane() == boundLane)
-        return;
-
     stopListening();
     drawing = drawingLine = shiftingValues = false;
-    valueLabel.hideEditor (true);
-    valueLabel.setVisible (false);
+
+    if (row == nullptr)
+    {
+        valueLabel.hideEditor (true);
+        valueLabel.setVisible (false);
+        updatePlayPosition();
+        return;
+    }
 
     boundLane = &row->getLane();
     boundLane->getSequencer().addListener (this);
     boundLane->addListener (this);
     placeRangeFrame();
     updatePlayPosition();
+}
+
+void StepsComponent::laneRebound()
+{
+    if (row == nullptr || &row->getLane() == boundLane)
+        return;
+
+    valueLabel.hideEditor (true);
+    valueLabel.setVisible (false);
+    followRowLane();
 
     const bool bipolar = row->isBipolar();
     const auto active = readActiveSteps();

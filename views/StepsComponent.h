@@ -121,6 +121,9 @@ private:
 
     /** Leaves the bound lane's and its sequencer's listener sets. */
     void stopListening();
+    /** Listens to the lane of the row (none without a row) and shows its range and play position,
+        ending any gesture in progress. */
+    void followRowLane();
     float barAreaHeight() const noexcept;
     static juce::Font numberFont();
     void drawValues (juce::Point<float> from, juce::Point<float> to);
