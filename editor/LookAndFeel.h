@@ -17,6 +17,8 @@ public:
     static constexpr juce::uint32 panelBackground = 0xFF303030;
     static constexpr juce::uint32 outlineGrey = 0xFFCCCCCC;
     static constexpr juce::uint32 scrollTrack = 0xFF383C3D;
+    static constexpr juce::uint32 stepNumberPlaying = 0xFFFFFFFF;
+    static constexpr juce::uint32 stepNumberInactive = 0xFF808080;
     static constexpr float menuFontHeight = 17.0f;
 
     LookAndFeel();

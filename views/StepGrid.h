@@ -20,6 +20,12 @@ constexpr int numberStripHeight = 13;
 /** A vertical drag of one pixel moves every value by this much. */
 constexpr float shiftPerPixel = 0.0015f;
 
+/** The cell of step's number in the number strip, from the strip's top left corner. */
+inline juce::Rectangle<float> numberCell (int step) noexcept
+{
+    return { (float)step * columnPitch, 0.0f, barWidth, (float)numberStripHeight };
+}
+
 /** The column under an x position: int(x / pitch), truncated toward zero. */
 int columnAt (float x) noexcept;
 /** The same column kept inside 0..31. */

@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
 #include "editor/ComponentVisibility.h"
+#include "editor/LookAndFeel.h"
 #include "views/LaneComponent.h"
 #include "views/StepGrid.h"
 
@@ -19,9 +20,9 @@ const juce::Colour trackColour (0xFF242F36);
 const juce::Colour activeBarColour (0xFF4EA2FF);
 const juce::Colour inactiveBarColour (0xFF606060);
 const juce::Colour hoverColour (0x20FFFFFF);
-const juce::Colour playingNumberColour (0xFFFFFFFF);
-const juce::Colour activeNumberColour (0xFFF8CF54);
-const juce::Colour inactiveNumberColour (0xFF808080);
+const juce::Colour playingNumberColour (LookAndFeel::stepNumberPlaying);
+const juce::Colour activeNumberColour (LookAndFeel::accent);
+const juce::Colour inactiveNumberColour (LookAndFeel::stepNumberInactive);
 const juce::Colour lineColour (0xFFFFFFFF);
 const juce::Colour labelColour = juce::Colour (0xFF4EA2FF).withAlpha ((juce::uint8)0xB3);
 const juce::Colour labelTextColour (0xFFF5F5F5);
@@ -269,33 +270,26 @@ void StepsComponent::repaintNumberCells (int first, int last)
     repaint (left, getHeight() - stepGrid::numberStripHeight, right - left, stepGrid::numberStripHeight);
 }
 
-juce::Font StepsComponent::numberFont() { return bookFont().withHeight (8.0f); }
-
-void StepsComponent::layOutNumbers()
-{
-    if (numberGlyphsHeight == getHeight())
-        return;
-
-    numberGlyphsHeight = getHeight();
-    const auto font = numberFont();
-    for (int i = 0; i < numSteps; ++i)
-    {
-        const auto cell =
-            columnBounds (i, (float)getHeight() - stepGrid::numberStripHeight, (float)stepGrid::numberStripHeight);
-        auto& glyphs = numberGlyphs[(size_t)i];
-        glyphs.clear();
-        glyphs.addCurtailedLineOfText (font, juce::String (i + 1), 0.0f, 0.0f, cell.getWidth(), false);
-        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), cell.getX(), cell.getY(), cell.getWidth(), cell.getHeight(),
-                              juce::Justification::centred);
-    }
-}
-
 void StepsComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
-
     if (row == nullptr || boundLane == nullptr)
+    {
+        g.fillAll (backgroundColour);
         return;
+    }
+
+    const int numbersTop = getHeight() - stepGrid::numberStripHeight;
+    if (StepNumberStrip::fillsItsBounds (g))
+    {
+        juce::RectangleList<int> background (getLocalBounds());
+        background.subtract (StepNumberStrip::getBounds (numbersTop));
+        g.setColour (backgroundColour);
+        g.fillRectList (background);
+    }
+    else
+    {
+        g.fillAll (backgroundColour);
+    }
 
     auto& lane = *boundLane;
     auto& sequencer = lane.getSequencer();
@@ -307,16 +301,13 @@ void StepsComponent::paint (juce::Graphics& g)
     cachedBipolar = bipolar;
     cachedActive = readActiveSteps();
 
-    g.setFont (numberFont());
-    layOutNumbers();
-
     for (int i = 0; i < numSteps; ++i)
     {
         const auto column = columnBounds (i, 0.0f, (float)getHeight());
         if (!clip.toFloat().intersects (column))
             continue;
 
-        const bool active = !lane.isStepMuted (i) && lane.isStepInRange (i);
+        const bool active = (cachedActive >> i) & 1u;
 
         if (h > 0.0f)
         {
@@ -353,13 +344,15 @@ void StepsComponent::paint (juce::Graphics& g)
                 g.fillRect (columnBounds (i, 0.0f, h));
             }
         }
-
-        if (!sequencer.isStepMuted (i))
-        {
-            g.setColour (i == playStep ? playingNumberColour : active ? activeNumberColour : inactiveNumberColour);
-            numberGlyphs[(size_t)i].draw (g);
-        }
     }
+
+    StepNumberStrip::Colours numberColours;
+    for (int i = 0; i < numSteps; ++i)
+        numberColours[(size_t)i] = sequencer.isStepMuted (i)    ? juce::Colours::transparentBlack
+                                   : i == playStep              ? playingNumberColour
+                                   : ((cachedActive >> i) & 1u) ? activeNumberColour
+                                                                : inactiveNumberColour;
+    numberStrip.draw (g, numberColours, numbersTop);
 
     if (drawingLine)
     {

@@ -2,6 +2,7 @@
 
 #include "sequencer/Lane.h"
 #include "sequencer/Sequencer.h"
+#include "views/StepNumberStrip.h"
 #include "views/StepsLimiter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -125,15 +126,12 @@ private:
         ending any gesture in progress. */
     void followRowLane();
     float barAreaHeight() const noexcept;
-    static juce::Font numberFont();
     void drawValues (juce::Point<float> from, juce::Point<float> to);
     void placeRangeFrame();
     void showValueLabel (int step);
     void repaintColumn (int step);
     /** Repaints the number cells of steps first..last. */
     void repaintNumberCells (int first, int last);
-    /** Lays out the step numbers for the row's height, as drawText would, once per height. */
-    void layOutNumbers();
 
     QuarnAudioProcessor& processor;
     LaneComponent* row = nullptr;
@@ -153,10 +151,7 @@ private:
     juce::Point<float> gesturePoint, lineEnd;
     Label valueLabel;
     StepsLimiter rangeFrame;
-    // The step numbers' glyphs laid out in their cells: a paint draws them without building
-    // their text or looking them up in JUCE's cache of laid-out text.
-    std::array<juce::GlyphArrangement, numSteps> numberGlyphs;
-    int numberGlyphsHeight = -1;
+    StepNumberStrip numberStrip;
 
     JUCE_DECLARE_NON_COPYABLE (StepsComponent)
 };

@@ -4,6 +4,7 @@
 #include "views/LaneEdits.h"
 #include "views/ParameterLaneComponent.h"
 #include "views/StepGrid.h"
+#include "views/StepNumberStrip.h"
 #include "views/StepsComponent.h"
 
 #include <gtest/gtest.h>
@@ -660,4 +661,66 @@ TEST_F (LaneRows, BarsAndNumbersShowRangeMutesAndPolarity)
     EXPECT_NE (barPixel (image, 8, 40), active);
     EXPECT_EQ (barPixel (image, 9, 40), active);
     EXPECT_NE (barPixel (image, 9, 60), active);
+}
+
+// A number strip keeps a picture between paints at a whole pixel scale and redraws in it only the
+// numbers whose colour changed: whatever the changes, it shows what drawing the numbers afresh shows.
+TEST (StepNumberStrip, AKeptStripShowsWhatDrawingTheNumbersAfreshShows)
+{
+    const juce::Colour playing (0xFFFFFFFF), active (0xFFF8CF54), inactive (0xFF808080), none;
+    const auto all = [] (juce::Colour c)
+    {
+        StepNumberStrip::Colours colours;
+        colours.fill (c);
+        return colours;
+    };
+
+    std::vector<StepNumberStrip::Colours> changes{ all (active) };
+    changes.push_back (changes.back());
+    changes.back()[5] = playing; // the play position arrives
+    changes.push_back (changes.back());
+    changes.back()[5] = active;
+    changes.back()[6] = playing; // and moves on
+    changes.back()[20] = none;   // a step muted by the sequence
+    changes.push_back (all (inactive));
+    for (int i = 8; i < 16; ++i)
+        changes.back()[(size_t)i] = active; // a range
+    changes.push_back (all (none));
+    changes.push_back (all (playing));
+
+    constexpr int top = 3, width = 480, height = 20;
+    const auto render = [&] (float scale, auto&& drawNumbers)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale),
+                           true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.fillAll (juce::Colours::black);
+        drawNumbers (g);
+        return image;
+    };
+
+    juce::SharedResourcePointer<StepNumbers> numbers;
+    for (const float scale : { 1.0f, 2.0f, 1.5f })
+    {
+        StepNumberStrip kept;
+        for (size_t c = 0; c < changes.size(); ++c)
+        {
+            const auto& colours = changes[c];
+            const auto shown = render (scale, [&] (juce::Graphics& g) { kept.draw (g, colours, top); });
+            const auto afresh = render (scale,
+                                        [&] (juce::Graphics& g)
+                                        {
+                                            for (int i = 0; i < stepGrid::numSteps; ++i)
+                                                if (!colours[(size_t)i].isTransparent())
+                                                    numbers->draw (g, i, colours[(size_t)i], (float)top);
+                                        });
+
+            int differing = 0;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    differing += shown.getPixelAt (x, y) != afresh.getPixelAt (x, y);
+            EXPECT_EQ (differing, 0) << "scale " << scale << ", change " << c;
+        }
+    }
 }
