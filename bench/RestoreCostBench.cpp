@@ -2,8 +2,8 @@
 // the (X) desktop and with no editor. The restores alternate between the default state (9 lanes)
 // and one of N lanes, so that each replaces every lane. A restore is timed until the message queue
 // is idle (wall time: editor_wall_ms, none_wall_ms); its CPU time on the message thread also counts
-// the views' painting at the window's next refresh (editor_ms, none_ms, editor_over_none). Needs a
-// display (run under xvfb-run).
+// the views' painting at the window's next refresh (editor_ms, none_ms, editor_over_none). Each
+// figure is the median restore. Needs a display (run under xvfb-run).
 
 #include "BenchProcessor.h"
 #include "common/GuiTestSupport.h"
@@ -13,8 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 namespace
 {
@@ -61,15 +63,26 @@ double settle()
     return threadCpuMs() - cpu0;
 }
 
-struct Cost
+/** What each restore cost: the CPU time of the restore, its messages and the repaint that follows,
+    less what the same wait costs with nothing restored; and the wall time of the restore and its
+    messages. */
+struct Costs
 {
-    double cpuMs = 0.0, wallMs = 0.0;
+    std::vector<double> cpuMs, wallMs;
 };
 
-/** The mean cost of restoring the two states in turn on the message thread. The CPU time counts
-    the restore, its messages and the repaint that follows, less what the same wait costs with
-    nothing restored. */
-Cost restoreInTurn (quarn::QuarnAudioProcessor& processor, const juce::MemoryBlock (&states)[2], int restores)
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+/** Restores the two states in turn on the message thread, adding what each restore cost to costs. */
+void restoreInTurn (quarn::QuarnAudioProcessor& processor, const juce::MemoryBlock (&states)[2], int restores,
+                    Costs& costs)
 {
     const auto restore = [&] (int i)
     {
@@ -84,25 +97,27 @@ Cost restoreInTurn (quarn::QuarnAudioProcessor& processor, const juce::MemoryBlo
         settle();
     }
 
-    double idle = 0.0;
+    std::vector<double> idleSettles;
     for (int i = 0; i < 10; ++i)
-        idle += settle() / 10;
+        idleSettles.push_back (settle());
+    const auto idle = median (idleSettles);
 
-    Cost cost;
     for (int i = 0; i < restores; ++i)
     {
         const auto cpu0 = threadCpuMs();
         const auto wall0 = std::chrono::steady_clock::now();
         restore (i);
-        cost.wallMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - wall0).count();
-        cost.cpuMs += threadCpuMs() - cpu0 + settle() - idle;
+        costs.wallMs.push_back (
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - wall0).count());
+        costs.cpuMs.push_back (threadCpuMs() - cpu0 + settle() - idle);
     }
-    return { cost.cpuMs / restores, cost.wallMs / restores };
 }
 
 void restoreCost (benchmark::State& state)
 {
-    constexpr int restores = 50;
+    // Rounds with no editor and with one take turns, so that a machine busy for a while weighs on
+    // both; each figure is the median restore.
+    constexpr int rounds = 4, restoresPerRound = 16;
     zelt::bench::BenchProcessor bench (48000.0);
     zelt::test::ignoreXErrors();
     auto& processor = *bench.processor;
@@ -112,23 +127,33 @@ void restoreCost (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto none = restoreInTurn (processor, states, restores);
+        Costs none, withEditor;
+        for (int round = 0; round < rounds; ++round)
+        {
+            restoreInTurn (processor, states, restoresPerRound, none);
 
-        zelt::test::HostWindow window;
-        quarn::QuarnAudioProcessorEditor editor (processor);
-        window.show (editor);
-        zelt::test::pumpMessages (500); // first paints, image decoding
+            zelt::test::HostWindow window;
+            quarn::QuarnAudioProcessorEditor editor (processor);
+            window.show (editor);
+            zelt::test::pumpMessages (300); // first paints, image decoding
 
-        const auto withEditor = restoreInTurn (processor, states, restores);
-        window.removeFromDesktop();
-        window.removeChildComponent (&editor);
+            restoreInTurn (processor, states, restoresPerRound, withEditor);
+            window.removeFromDesktop();
+            window.removeChildComponent (&editor);
+        }
 
-        state.SetIterationTime ((none.wallMs + withEditor.wallMs) * restores / 1000.0);
-        state.counters["none_ms"] = none.cpuMs;
-        state.counters["editor_ms"] = withEditor.cpuMs;
-        state.counters["editor_over_none"] = withEditor.cpuMs / none.cpuMs;
-        state.counters["none_wall_ms"] = none.wallMs;
-        state.counters["editor_wall_ms"] = withEditor.wallMs;
+        double wallSeconds = 0.0;
+        for (auto* costs : { &none, &withEditor })
+            for (auto ms : costs->wallMs)
+                wallSeconds += ms / 1000.0;
+        state.SetIterationTime (wallSeconds);
+
+        const auto noneMs = median (none.cpuMs), editorMs = median (withEditor.cpuMs);
+        state.counters["none_ms"] = noneMs;
+        state.counters["editor_ms"] = editorMs;
+        state.counters["editor_over_none"] = editorMs / noneMs;
+        state.counters["none_wall_ms"] = median (none.wallMs);
+        state.counters["editor_wall_ms"] = median (withEditor.wallMs);
     }
 }
 

@@ -17,6 +17,7 @@ public:
     static constexpr juce::uint32 panelBackground = 0xFF303030;
     static constexpr juce::uint32 outlineGrey = 0xFFCCCCCC;
     static constexpr juce::uint32 scrollTrack = 0xFF383C3D;
+    static constexpr juce::uint32 sequencerPanel = 0xFF0A0A0A; // the artwork's colour under the lane list
     static constexpr juce::uint32 stepNumberPlaying = 0xFFFFFFFF;
     static constexpr juce::uint32 stepNumberInactive = 0xFF808080;
     static constexpr float menuFontHeight = 17.0f;

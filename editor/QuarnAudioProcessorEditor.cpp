@@ -662,8 +662,10 @@ void QuarnAudioProcessorEditor::bypassChanged (bool)
 void QuarnAudioProcessorEditor::sequencerVisibilityChanged (bool)
 {
     const bool visible = processor.isSequencerVisible();
-    // The reset button straddles the narrow window's edge: half a button would still open its menu there.
+    // The reset button and the sequencer panel straddle the narrow window's edge: half a button would
+    // still open its menu there, and the panel's edge would cover the artwork's.
     resetButton.setVisible (visible);
+    sequencerComponent.setVisible (visible);
     setSize (visible ? wideWidth : narrowWidth, editorHeight);
     // The ticks passed it by while it was hidden.
     if (visible)

@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
 #include "editor/PopupMenuOptions.h"
+#include "editor/WholePixelCache.h"
 #include "views/LaneEdits.h"
 
 #include <BinaryData.h>
@@ -61,6 +62,9 @@ void LaneComponent::Label::setText (const juce::String& text) { titleText.setTex
 
 void LaneComponent::Label::setSelected (bool selected)
 {
+    if (selected == selectedMark)
+        return;
+
     selectedMark = selected;
     repaint();
 }
@@ -162,6 +166,12 @@ LaneComponent::LaneComponent (LaneRowOwner& view, Lane& l, const juce::Colour& t
         t->addListener (this);
         addAndMakeVisible (t);
     }
+
+    // Repainting the lane list (a scroll, a restore) copies these instead of drawing their text and
+    // strips again.
+    for (auto* c :
+         std::initializer_list<juce::Component*>{ &title, &rateBox, &disableToggle, &lockToggle, &selectToggle })
+        c->setCachedComponentImage (new WholePixelCache (*c));
 
     steps.updatePlayPosition();
     addAndMakeVisible (steps);
@@ -285,7 +295,6 @@ void LaneComponent::selectionChanged (LaneComponent* selected)
 {
     selectToggle.setToggleState (selected == this, juce::dontSendNotification);
     title.setSelected (selected == this);
-    title.repaint();
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "views/SequencerComponent.h"
 
+#include "editor/LookAndFeel.h"
 #include "views/LanePresetShapes.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@ SequencerComponent::SequencerComponent (QuarnAudioProcessorEditor& e, Sequencer&
       gateRow (*this, s.getNoteLanes()), detailedSteps (s.getProcessor(), true), laneShapes (*this)
 {
     sequencer.addListener (this);
+
+    // The panel paints its own background, so the editor's artwork is not drawn beneath the rows.
+    setOpaque (true);
 
     // No scroll bars, but the wheel still scrolls a stack taller than the panel.
     laneStack.getViewport().setScrollBarsShown (false, false, true, false);
@@ -98,11 +102,7 @@ void SequencerComponent::toggleLanePresets (LaneComponent* row)
     laneShapes.setTargetLane (target);
     shapesRow = target;
 
-    const auto markShapes = [this] (LaneComponent& r)
-    {
-        r.getTitleLabel().setSelected (&r == shapesRow);
-        r.getTitleLabel().repaint();
-    };
+    const auto markShapes = [this] (LaneComponent& r) { r.getTitleLabel().setSelected (&r == shapesRow); };
 
     for (auto* r : noteRows())
         markShapes (*r);
@@ -137,6 +137,8 @@ void SequencerComponent::updatePlayPosition()
 }
 
 //==============================================================================
+void SequencerComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (LookAndFeel::sequencerPanel)); }
+
 void SequencerComponent::resized()
 {
     laneStack.setBounds (getLocalBounds());

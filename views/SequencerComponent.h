@@ -72,6 +72,7 @@ public:
     zu::ScrollingVerticalStack& getLaneStack() noexcept { return laneStack; }
 
     //==============================================================================
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     void noteLanesVisibilityChanged (bool visible) override;

@@ -1,5 +1,7 @@
 #include "views/StepNumberStrip.h"
 
+#include "editor/WholePixels.h"
+
 #include <cmath>
 
 namespace quarn
@@ -7,16 +9,7 @@ namespace quarn
 
 namespace
 {
-constexpr int maxPictureScale = 4;
 const int stripWidth = (int)std::ceil ((float)stepGrid::numSteps * stepGrid::columnPitch);
-
-/** The whole number of pixels a point is in g, or 0 when that is no whole number we keep pictures at. */
-int wholePixelScale (juce::Graphics& g)
-{
-    const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto k = juce::roundToInt (s);
-    return k >= 1 && k <= maxPictureScale && std::abs (s - (float)k) <= 0.001f ? k : 0;
-}
 } // namespace
 
 juce::Rectangle<int> StepNumberStrip::getBounds (int top)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -723,4 +724,56 @@ TEST (StepNumberStrip, AKeptStripShowsWhatDrawingTheNumbersAfreshShows)
             EXPECT_EQ (differing, 0) << "scale " << scale << ", change " << c;
         }
     }
+}
+
+// A row keeps its title, rate and toggles as pictures between paints: after each change, made while
+// the row shows or while it is hidden, it looks exactly as a row drawn afresh, at 100 % and 200 %.
+TEST_F (LaneRows, ARowsKeptPicturesShowWhatARowDrawnAfreshShows)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes{
+        { "as built", [] {} },
+        { "another destination", [&] { lane (2).setDestination (juce::String ("gain-in")); } },
+        { "disabled, locked, another rate",
+          [&]
+          {
+              lane (2).setEnabled (false);
+              lane (2).setLocked (true);
+              lane (2).setRate (3);
+          } },
+        { "a knob's label while the row is hidden",
+          [&]
+          {
+              rowA->setVisible (false);
+              lane (2).setDestination (juce::String ("knob6"));
+              processor->setMacroLabel (5, "SIXTH");
+              lane (2).setEnabled (true);
+              rowA->setVisible (true);
+          } },
+        { "selected", [&] { view.setSelectedLane (rowA.get()); } },
+        { "another lane", [&] { rowA->bindLane (lane (3)); } },
+    };
+
+    for (const float scale : { 1.0f, 2.0f })
+        for (const auto& change : changes)
+        {
+            change.make();
+            ParameterLaneComponent fresh (view, rowA->getParameterLane());
+            fresh.setBounds (rowA->getBounds());
+            fresh.selectionChanged (view.selected == rowA.get() ? &fresh : view.selected);
+
+            const auto kept = zelt::test::snapshot (*rowA, scale);
+            const auto drawn = zelt::test::snapshot (fresh, scale);
+            juce::RectangleList<int> differing;
+            for (int y = 0; y < kept.getHeight(); ++y)
+                for (int x = 0; x < kept.getWidth(); ++x)
+                    if (kept.getPixelAt (x, y) != drawn.getPixelAt (x, y))
+                        differing.addWithoutMerging ({ x, y, 1, 1 });
+            EXPECT_TRUE (differing.isEmpty())
+                << change.what << " at " << scale << ": pixels differ in " << differing.getBounds().toString();
+        }
 }
