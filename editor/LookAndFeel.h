@@ -17,9 +17,18 @@ public:
     static constexpr juce::uint32 panelBackground = 0xFF303030;
     static constexpr juce::uint32 outlineGrey = 0xFFCCCCCC;
     static constexpr juce::uint32 scrollTrack = 0xFF383C3D;
+    static constexpr juce::uint32 laneBlue = 0xFF4EA2FF;       // lane titles' rates, active step bars
     static constexpr juce::uint32 sequencerPanel = 0xFF0A0A0A; // the artwork's colour under the lane list
+    // Steps rows.
+    static constexpr juce::uint32 stepsBackground = 0xFF000000;
+    static constexpr juce::uint32 stepTrack = 0xFF242F36;
+    static constexpr juce::uint32 stepBarInactive = 0xFF606060;
+    static constexpr juce::uint32 stepHover = 0x20FFFFFF;
+    static constexpr juce::uint32 stepLine = 0xFFFFFFFF;
     static constexpr juce::uint32 stepNumberPlaying = 0xFFFFFFFF;
     static constexpr juce::uint32 stepNumberInactive = 0xFF808080;
+    static constexpr juce::uint32 stepValueLabel = 0xB34EA2FF;
+    static constexpr juce::uint32 stepValueLabelText = 0xFFF5F5F5;
     static constexpr float menuFontHeight = 17.0f;
 
     LookAndFeel();

@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "core/QuarnAudioProcessor.h"
+#include "editor/LookAndFeel.h"
 #include "editor/PopupMenuOptions.h"
 #include "editor/WholePixelCache.h"
 #include "views/LaneEdits.h"
@@ -15,8 +16,8 @@ namespace quarn
 
 namespace
 {
-const juce::Colour accentColour (0xFFF8CF54);
-const juce::Colour laneBlue (0xFF4EA2FF);
+const juce::Colour accentColour (LookAndFeel::accent);
+const juce::Colour laneBlue (LookAndFeel::laneBlue);
 
 void setStrip (FilmStripToggle& toggle, const char* data, int size) { toggle.setImageData (data, size); }
 void setStrip (FilmStripButton& button, const char* data, int size) { button.setImageData (data, size); }

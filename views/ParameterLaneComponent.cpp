@@ -2,6 +2,7 @@
 
 #include "core/ModulationParameter.h"
 #include "core/QuarnAudioProcessor.h"
+#include "editor/LookAndFeel.h"
 #include "sequencer/Sequencer.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ namespace quarn
 {
 
 ParameterLaneComponent::ParameterLaneComponent (LaneRowOwner& view, ParameterLane& l)
-    : LaneComponent (view, l, juce::Colour (0xFF4EA2FF), true), parameterLane (&l)
+    : LaneComponent (view, l, juce::Colour (LookAndFeel::laneBlue), true), parameterLane (&l)
 {
     parameterLane->addListener (static_cast<ParameterLane::Listener*> (this));
     getProcessor().addProcessorListener (this);
@@ -108,7 +109,7 @@ float ParameterLaneComponent::getStepValue (int step) { return parameterLane->ge
 
 void ParameterLaneComponent::writeStepValue (int step, float value) { parameterLane->setStepValue (step, value); }
 
-juce::Colour ParameterLaneComponent::getLaneColour() { return juce::Colour (0xFF4EA2FF); }
+juce::Colour ParameterLaneComponent::getLaneColour() { return juce::Colour (LookAndFeel::laneBlue); }
 
 std::string ParameterLaneComponent::getStepValueText (float value)
 {

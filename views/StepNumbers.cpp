@@ -7,7 +7,7 @@ namespace quarn
 
 StepNumbers::StepNumbers()
 {
-    const auto numberFont = font();
+    const auto numberFont = bookFont().withHeight (8.0f);
     for (int i = 0; i < stepGrid::numSteps; ++i)
     {
         const auto cell = stepGrid::numberCell (i);
@@ -17,8 +17,6 @@ StepNumbers::StepNumbers()
                               juce::Justification::centred);
     }
 }
-
-juce::Font StepNumbers::font() { return bookFont().withHeight (8.0f); }
 
 void StepNumbers::draw (juce::Graphics& g, int step, juce::Colour colour, float top) const
 {

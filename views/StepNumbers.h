@@ -19,8 +19,6 @@ public:
     /** Draws the number of step (0 to 31) in its cell of a strip whose top is at top. */
     void draw (juce::Graphics& g, int step, juce::Colour colour, float top) const;
 
-    static juce::Font font();
-
 private:
     std::array<juce::GlyphArrangement, stepGrid::numSteps> glyphs;
 

@@ -15,17 +15,17 @@ namespace quarn
 
 namespace
 {
-const juce::Colour backgroundColour (0xFF000000);
-const juce::Colour trackColour (0xFF242F36);
-const juce::Colour activeBarColour (0xFF4EA2FF);
-const juce::Colour inactiveBarColour (0xFF606060);
-const juce::Colour hoverColour (0x20FFFFFF);
+const juce::Colour backgroundColour (LookAndFeel::stepsBackground);
+const juce::Colour trackColour (LookAndFeel::stepTrack);
+const juce::Colour activeBarColour (LookAndFeel::laneBlue);
+const juce::Colour inactiveBarColour (LookAndFeel::stepBarInactive);
+const juce::Colour hoverColour (LookAndFeel::stepHover);
 const juce::Colour playingNumberColour (LookAndFeel::stepNumberPlaying);
 const juce::Colour activeNumberColour (LookAndFeel::accent);
 const juce::Colour inactiveNumberColour (LookAndFeel::stepNumberInactive);
-const juce::Colour lineColour (0xFFFFFFFF);
-const juce::Colour labelColour = juce::Colour (0xFF4EA2FF).withAlpha ((juce::uint8)0xB3);
-const juce::Colour labelTextColour (0xFFF5F5F5);
+const juce::Colour lineColour (LookAndFeel::stepLine);
+const juce::Colour labelColour (LookAndFeel::stepValueLabel);
+const juce::Colour labelTextColour (LookAndFeel::stepValueLabelText);
 
 constexpr int valueLabelWidth = 52, valueLabelHeight = 13;
 constexpr int frameHeight = 9, frameTopFromBottom = 12;
